@@ -1,0 +1,44 @@
+#include "driver/listfile.h"
+
+#include <limits>
+
+#include "expand/process_file.h"
+#include "expand/textops.h"
+#include "platform/dos_text.h"
+
+namespace tolvek {
+
+ListError parse_list_line(std::string_view line, ListEntry& entry) {
+  std::string s(line);
+  for (char& c : s) c = fold(c);
+  if (strpos("/I:", s) == 0 && strpos("-I:", s) == 0) return ListError::no_input;
+  Delete(s, 1, 3);
+  entry.fn = s.substr(0, s.find_first_of(" ,"));
+  std::size_t loc = strpos("/O:", s);
+  if (loc == 0) loc = strpos("-O:", s);
+  if (loc == 0) return ListError::no_output;
+  const std::string rest = s.substr(loc - 1 + 3);
+  entry.fn1 = rest.substr(0, rest.find_first_of(" \r\n"));
+  return ListError::none;
+}
+
+Failure run_list(const std::string& listname, Expander& expander, FileSystem& fs) {
+  std::unique_ptr<ReadFile> file = fs.open_read(listname);
+  if (!file) return {kExitSystemData, "* Couldn't open listfile " + listname + ".\n\n"};
+  DosTextReader reader(*file);
+  ListEntry entry;
+  for (std::string_view line; !(line = reader.next(std::numeric_limits<std::size_t>::max())).empty();) {
+    switch (parse_list_line(line, entry)) {
+      case ListError::no_input:
+        return {kExitUserList, "* Error in listfile " + listname + " (can't determine inputfile).\n\n"};
+      case ListError::no_output:
+        return {kExitUserList, "* Error in listfile " + listname + " (can't determine outputfile).\n\n"};
+      case ListError::none:
+        break;
+    }
+    if (Failure f = process_file(entry.fn, entry.fn1, expander, fs)) return f;
+  }
+  return {};
+}
+
+}  // namespace tolvek

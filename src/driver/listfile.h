@@ -1,0 +1,28 @@
+// List-file mode: one template/output pair per line, such as "/I:WELCOME.INP /O:WELCOME.OUT".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "exit_status.h"
+#include "expand/engine.h"
+#include "platform/files.h"
+
+namespace tolvek {
+
+struct ListEntry {
+  std::string fn;   // template
+  std::string fn1;  // output
+};
+
+enum class ListError { none, no_input, no_output };
+
+// Cuts the two names out of one line (line feed included, if it has one), both upper-cased.
+// The first three characters go whatever they are; the template name ends at a blank or comma,
+// the output name, after "/O:" (or else "-O:"), at a blank, carriage return or line feed.
+ListError parse_list_line(std::string_view line, ListEntry& entry);
+
+Failure run_list(const std::string& listname, Expander& expander, FileSystem& fs);
+
+}  // namespace tolvek

@@ -1,0 +1,26 @@
+// The command line.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tolvek {
+
+struct Options {
+  std::string infn = "TOLVEK.INP";
+  std::string outfn = "TOLVEK.OUT";
+  bool makedls = false;                // /D: the upload/download pair
+  std::size_t uselist = 0;             // index of the last '@' argument, 0 for none
+  std::string listfile;                // its name, after the '@'
+  std::optional<std::string> handoff;  // /C: names the hand-off file
+  bool help = false;                   // /? or -? ended the scan
+};
+
+// Scans every argument after the program's own path, in order; a repeated option overrides the
+// earlier one, and /? ends the scan at once. Arguments that match no option are ignored.
+Options scan_options(std::span<const std::string_view> args);
+
+}  // namespace tolvek

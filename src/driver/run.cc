@@ -1,0 +1,41 @@
+#include "driver/run.h"
+
+#include "driver/listfile.h"
+#include "driver/options.h"
+#include "expand/engine.h"
+#include "expand/process_file.h"
+#include "host/read_data.h"
+
+namespace tolvek {
+
+namespace {
+Failure run_mode(const Options& o, const HostData& host, Expander& expander, FileSystem& fs) {
+  if (o.makedls) {
+    const std::string_view gfilesdir = host.syscfg.text(field(kConfigrec, "gfilesdir"));
+    if (Failure f = process_file("UPLOAD.INP", join_dir(gfilesdir, "UPLOAD.MSG"), expander, fs)) return f;
+    return process_file("DOWNLOAD.INP", join_dir(gfilesdir, "DOWNLOAD.MSG"), expander, fs);
+  }
+  if (o.uselist != 0) return run_list(o.listfile, expander, fs);
+  return process_file(o.infn, o.outfn, expander, fs);
+}
+}  // namespace
+
+int run(std::span<const std::string_view> args, FileSystem& fs, Clock& clock, DiskSpace& disks,
+        Console& console) {
+  console.write(kBanner);
+  const Options options = scan_options(args);
+  if (options.help) {
+    console.write(kUsage);
+    return kExitUsage;
+  }
+  HostData host;
+  Failure failure = read_data(host, options.handoff, fs);
+  if (!failure) {
+    Expander expander(ValueContext{host, clock, disks});
+    failure = run_mode(options, host, expander, fs);
+  }
+  console.write(failure.message);
+  return failure.code;
+}
+
+}  // namespace tolvek

@@ -1,0 +1,30 @@
+// A whole run: banner, options, host data, and the chosen run mode.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/disk.h"
+#include "platform/files.h"
+
+namespace tolvek {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void write(std::string_view text) = 0;
+};
+
+// Standard output, byte for byte.
+Console& standard_output();
+
+inline constexpr std::string_view kBanner =
+    "\r\nTolvek v1.2   \xFA\xFA   Copyright (C) 2026 the tolvek team\n\n";
+inline constexpr std::string_view kUsage = "Format: TOLVEK [/I:<InputFN>] [/O:<OutputFN>] [/D]\n\n";
+
+// Returns the exit code.
+int run(std::span<const std::string_view> args, FileSystem& fs, Clock& clock, DiskSpace& disks,
+        Console& console);
+
+}  // namespace tolvek

@@ -1,0 +1,11 @@
+// tolvek: fills in the macros of a WWIV board's text templates for the caller on line.
+#include <string_view>
+#include <vector>
+
+#include "driver/run.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv, argv + argc);
+  return tolvek::run(args, tolvek::system_files(), tolvek::system_clock(), tolvek::system_disks(),
+                     tolvek::standard_output());
+}

@@ -1,0 +1,23 @@
+// "%TIME%" and "%DATE%": the time of day from the timer tick count and the interval timer's
+// count, and the calendar date.
+#pragma once
+
+#include <string>
+
+#include "platform/clock.h"
+
+namespace tolvek {
+
+// Seconds of the interval timer's count; about 1,193,181.445 counts a second.
+inline constexpr double kSecondsPerCount = 8.380955e-07;
+
+// Seconds since midnight from a timer reading.
+double timer(const TimerReading& r);
+
+// HH:MM:SS of seconds since midnight.
+std::string times(double t);
+
+// MM/DD/YY, the year taken modulo 100 so that 2026 shows as 26.
+std::string date(const CalendarDate& d);
+
+}  // namespace tolvek

@@ -1,0 +1,44 @@
+// Expansion of one template line piece: every macro of the list, in list order, is looked for
+// with the host's scanning rule and its first occurrence replaced by its value.
+//
+// The line is not scanned once per macro. A macro begins and ends with '%' and holds no other,
+// so the scanning rule only ever looks at the stretches between one '%' and the next: a macro
+// is found at the first '%' that the scan reaches in its starting state and whose stretch is
+// the macro's name. A stretch that is a proper prefix of the name (the empty one of "%%"
+// included) swallows the '%' that ends it, so the scan starts afresh only at the '%' after
+// that. The engine therefore looks each stretch up once in a table of names, and walks the
+// '%' positions only for the macros actually present.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "expand/macros.h"
+
+namespace tolvek {
+
+class Expander {
+ public:
+  explicit Expander(const ValueContext& ctx);
+
+  // Runs the macro list over a line piece that holds a '%'.
+  void expand(std::string& line);
+
+ private:
+  void scan(const std::string& line);
+  int lookup(std::string_view stretch) const;
+  std::size_t walk(const std::string& line, std::size_t macro) const;
+  bool drive_group_present(const std::string& line, std::size_t group);
+
+  ValueContext ctx_;
+  std::array<std::string, kMacroCount> fixed_;  // values that cannot change during the run
+  std::array<std::uint8_t, 512> names_{};       // hash of a keyword -> macro index + 1
+  std::vector<std::size_t> pct_;                // positions of '%' in the line
+  std::vector<int> hit_;                        // macro found in the stretch after pct_[i], or -1
+  std::string value_;
+};
+
+}  // namespace tolvek

@@ -1,0 +1,216 @@
+// The macro list: all 101 macros in the order in which every line is searched for them, and
+// where each one's value comes from. The expansion loop is a walk over this table.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/host_data.h"
+#include "host/records.h"
+
+namespace tolvek {
+
+class Clock;
+class DiskSpace;
+
+enum class Source : std::uint8_t {
+  time,          // time of day
+  date,          // calendar date
+  user_field,    // a field of thisuser
+  usernum,       // the user number of the hand-off file
+  nam,           // proper-cased name with the user number, built when found
+  propname,      // proper-cased name, built once per template
+  propnamen,     // proper-cased name with the user number, built once per template
+  ratio,         // the caller's upload/download ratio
+  curspeed,      // the connect speed of the hand-off file
+  config_field,  // a field of syscfg
+  status_field,  // a field of status
+  newuserpw,     // the new-user password, wherever the board's CONFIG.DAT keeps it
+  disk,          // free space of a drive
+};
+
+// How a field's value is shown.
+enum class Show : std::uint8_t {
+  plain,  // text as stored, numbers as unsigned decimal over the field's width
+  gold,   // float truncated toward zero
+  ratio,  // "%-5.3f"
+  bias,   // "%.3f"
+  flag,   // Y when not zero, N when zero
+};
+
+struct Macro {
+  std::string_view name;  // as templates write it, percent signs included
+  Source source;
+  const Field* field = nullptr;
+  Show show = Show::plain;
+  std::uint8_t drive = 0;  // disk: 1 for C: to 4 for F:
+  std::uint8_t unit = 0;   // disk: 0 bytes, 1 kilobytes, 2 megabytes with decimals, 3 megabytes
+  std::string_view about = {};  // what it shows, for the macro reference
+
+  // Values that cannot change during a run; the others read the clock or a disk when found.
+  constexpr bool fixed() const {
+    return source != Source::time && source != Source::date && source != Source::disk;
+  }
+  // The name between the percent signs.
+  constexpr std::string_view keyword() const { return name.substr(1, name.size() - 2); }
+};
+
+namespace macro_rows {
+constexpr Macro special(std::string_view name, Source s, std::string_view about) {
+  return {name, s, nullptr, Show::plain, 0, 0, about};
+}
+constexpr Macro user(std::string_view name, std::string_view f, std::string_view about,
+                     Show show = Show::plain) {
+  return {name, Source::user_field, &field(kUserrec, f), show, 0, 0, about};
+}
+constexpr Macro config(std::string_view name, std::string_view f, std::string_view about,
+                       Show show = Show::plain) {
+  return {name, Source::config_field, &field(kConfigrec, f), show, 0, 0, about};
+}
+constexpr Macro status(std::string_view name, std::string_view f, std::string_view about,
+                       Show show = Show::plain) {
+  return {name, Source::status_field, &field(kStatusrec, f), show, 0, 0, about};
+}
+constexpr Macro disk(std::string_view name, std::uint8_t drive, std::uint8_t unit,
+                     std::string_view about) {
+  return {name, Source::disk, nullptr, Show::plain, drive, unit, about};
+}
+}  // namespace macro_rows
+
+inline constexpr std::size_t kMacroCount = 101;
+
+// clang-format off
+inline constexpr std::array<Macro, kMacroCount> kMacros = [] {
+  using namespace macro_rows;
+  using S = Source;
+  return std::array<Macro, kMacroCount>{{
+    special("%TIME%", S::time, "time of day, HH:MM:SS"),
+    special("%DATE%", S::date, "date, MM/DD/YY"),
+    user("%NAME%", "name", "user name as stored"),
+    special("%NAME#%", S::nam, "proper-cased name, \" #\" and the user number"),
+    special("%PNAME%", S::propname, "proper-cased name"),
+    special("%PNAME#%", S::propnamen, "proper-cased name, \" #\" and the user number"),
+    user("%REALNAME%", "realname", "the caller's real name"),
+    special("%USERNUM%", S::usernum, "user number, signed"),
+    user("%LASTON%", "laston", "date of the last call"),
+    user("%FIRSTON%", "firston", "date of the first call"),
+    user("%CALLSIGN%", "callsign", "amateur radio call sign"),
+    user("%VOICEPHONE%", "phone", "voice phone number"),
+    user("%DATAPHONE%", "dataphone", "data phone number"),
+    user("%STREET%", "street", "street address"),
+    user("%CITY%", "city", "city"),
+    user("%STATE%", "state", "state"),
+    user("%COUNTRY%", "country", "country"),
+    user("%ZIP%", "zipcode", "postal code"),
+    user("%NOTE%", "note", "the sysop's note on the caller"),
+    user("%SL%", "sl", "security level"),
+    user("%DSL%", "dsl", "download security level"),
+    user("%UL%", "uploaded", "number of uploads"),
+    user("%DL%", "downloaded", "number of downloads"),
+    user("%ULK%", "uk", "kilobytes uploaded"),
+    user("%DLK%", "dk", "kilobytes downloaded"),
+    user("%FP%", "filepoints", "file points"),
+    user("%GOLD%", "gold", "gold, truncated to a whole number", Show::gold),
+    special("%RATIO%", S::ratio, "upload/download ratio, \"%-5.3f\" (99.999 with nothing downloaded)"),
+    special("%CURSPEED%", S::curspeed, "connect speed from the hand-off file"),
+    config("%SYSTEMNAME%", "systemname", "name of the board"),
+    config("%SYSOPNAME%", "sysopname", "name of the system operator"),
+    config("%SYSTEMPHONE%", "systemphone", "phone number of the board"),
+    config("%SYSTEMWWIV#%", "system_wwiv_number", "the board's WWIV network number"),
+    config("%REQ_RATIO%", "req_ratio", "required upload/download ratio, \"%-5.3f\"", Show::ratio),
+    config("%PC_RATIO%", "post_call_ratio", "required post/call ratio, \"%-5.3f\"", Show::ratio),
+    special("%NUP%", S::newuserpw, "new-user password"),
+    config("%MSGSDIR%", "msgsdir", "messages directory"),
+    config("%GFILESDIR%", "gfilesdir", "g-files directory"),
+    config("%DATADIR%", "datadir", "data directory"),
+    config("%DLOADSDIR%", "dloadsdir", "downloads directory"),
+    config("%TEMPDIR%", "tempdir", "temporary directory"),
+    user("%AGE%", "age", "age"),
+    user("%DEFPROT%", "defprot", "default transfer protocol number"),
+    user("%SCREENCHARS%", "screenchars", "screen width in characters"),
+    user("%SCREENLINES%", "screenlines", "screen height in lines"),
+    user("%NUM_EXTENDED%", "num_extended", "number of extended description lines"),
+    user("%EXEMPT%", "exempt", "exemption flags"),
+    user("%ILLEGAL%", "illegal", "illegal logon attempts"),
+    user("%WAITING%", "waiting", "mail waiting"),
+    user("%ONTODAY%", "ontoday", "calls today"),
+    user("%B_MON%", "month", "birth month"),
+    user("%B_DAY%", "day", "birth day"),
+    user("%B_YR%", "year", "birth year as stored (no century)"),
+    user("%LANG%", "language", "language number"),
+    user("%MSGPOST%", "msgpost", "messages posted"),
+    user("%EMAILSENT%", "emailsent", "e-mails sent"),
+    user("%FBSENT%", "feedbacksent", "feedback sent"),
+    user("%FBTODAY%", "fsenttoday1", "feedback sent today"),
+    user("%POSTTODAY%", "posttoday", "posts today"),
+    user("%ETODAY%", "etoday", "e-mails today"),
+    user("%LOGONS%", "logons", "number of logons"),
+    user("%CHAINSRUN%", "chainsrun", "chains run"),
+    user("%BANKTIME%", "banktime", "banked time"),
+    user("%WWIVREG#%", "wwiv_regnum", "WWIV registration number"),
+    status("%DATE1%", "date1", "date text 1 of the status record"),
+    status("%DATE2%", "date2", "date text 2 of the status record"),
+    status("%DATE3%", "date3", "date text 3 of the status record"),
+    status("%LOG1%", "log1", "log file name 1"),
+    status("%LOG2%", "log2", "log file name 2"),
+    status("%GFILEDATE%", "gfiledate", "date of the g-files"),
+    status("%LOCALPOSTS%", "localposts", "local posts"),
+    status("%NUMUSERS%", "users", "number of users"),
+    status("%CALLSTODAY%", "callstoday", "calls today"),
+    status("%MSGPOSTTODAY%", "msgposttoday", "messages posted today"),
+    status("%EMAILTODAY%", "emailtoday", "e-mails today"),
+    status("%FBACKTODAY%", "fbacktoday", "feedback today"),
+    status("%UPTODAY%", "uptoday", "uploads today"),
+    status("%ACTIVETODAY%", "activetoday", "minutes active today"),
+    status("%QSCANPTR%", "qscanptr", "message scan pointer"),
+    status("%AMSGANON%", "amsganon", "anonymous auto-message, Y or N", Show::flag),
+    status("%AMSGUSER%", "amsguser", "user number of the auto-message"),
+    status("%CALLERNUM%", "callernum1", "caller number"),
+    status("%WWIV_VERSION%", "wwiv_version", "WWIV version of the host"),
+    status("%NET_VERSION%", "net_version", "network software version"),
+    status("%NET_BIAS%", "net_bias", "network bias, \"%.3f\"", Show::bias),
+    disk("%C_FREE_B%", 1, 0, "free bytes on C:"),
+    disk("%C_FREE_K%", 1, 1, "free kilobytes on C:"),
+    disk("%C_FREE_MBD%", 1, 2, "free megabytes on C:, two decimals"),
+    disk("%C_FREE_MB%", 1, 3, "free megabytes on C:"),
+    disk("%D_FREE_B%", 2, 0, "free bytes on D:"),
+    disk("%D_FREE_K%", 2, 1, "free kilobytes on D:"),
+    disk("%D_FREE_MBD%", 2, 2, "free megabytes on D:, two decimals"),
+    disk("%D_FREE_MB%", 2, 3, "free megabytes on D:"),
+    disk("%E_FREE_B%", 3, 0, "free bytes on E:"),
+    disk("%E_FREE_K%", 3, 1, "free kilobytes on E:"),
+    disk("%E_FREE_MBD%", 3, 2, "free megabytes on E:, two decimals"),
+    disk("%E_FREE_MB%", 3, 3, "free megabytes on E:"),
+    disk("%F_FREE_B%", 4, 0, "free bytes on F:"),
+    disk("%F_FREE_K%", 4, 1, "free kilobytes on F:"),
+    disk("%F_FREE_MBD%", 4, 2, "free megabytes on F:, two decimals"),
+    disk("%F_FREE_MB%", 4, 3, "free megabytes on F:"),
+  }};
+}();
+// clang-format on
+
+// The free-space macros come in four groups of four, one per drive. Before a group is searched,
+// the line must hold its pre-check text exactly, capitals and all.
+struct DriveGroup {
+  std::string_view precheck;
+  std::size_t first;  // index of its first macro in kMacros
+};
+inline constexpr std::size_t kDriveGroupSize = 4;
+inline constexpr std::array<DriveGroup, 4> kDriveGroups = {{
+    {"C_FREE_", 85}, {"D_FREE_", 89}, {"E_FREE_", 93}, {"F_FREE_", 97}}};
+inline constexpr std::size_t kFirstDiskMacro = 85;
+
+// Where a macro's value comes from at run time.
+struct ValueContext {
+  const HostData& host;
+  Clock& clock;
+  DiskSpace& disks;
+};
+
+// The value text of a macro, read afresh from the clock or the disks where it depends on them.
+std::string macro_value(const Macro& m, const ValueContext& ctx);
+
+}  // namespace tolvek

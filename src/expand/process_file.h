@@ -1,0 +1,25 @@
+// One template into one output file.
+#pragma once
+
+#include <string>
+
+#include "exit_status.h"
+#include "expand/engine.h"
+#include "platform/files.h"
+
+namespace tolvek {
+
+// Template lines are taken in pieces of at most this many characters; each piece is expanded
+// on its own.
+inline constexpr std::size_t kLinePiece = 159;
+
+// Copies the template to the output, expanding every piece that holds a '%'. Returns false when
+// the output could not be written completely.
+bool expand_text(ReadFile& in, WriteFile& out, Expander& expander);
+
+// Opens the template and then the output (so a missing template leaves the output alone),
+// expands, and closes both. The failure names the file and carries the exit code.
+Failure process_file(const std::string& infn, const std::string& outfn, Expander& expander,
+                     FileSystem& fs);
+
+}  // namespace tolvek

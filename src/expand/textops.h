@@ -1,0 +1,28 @@
+// The three text primitives every macro replacement is made of. Positions are 1-based, as the
+// host's own tools count them; 0 means "not found".
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tolvek {
+
+// ASCII-only upper-casing; bytes 0x80-0xFF and everything else pass unchanged (no locale).
+constexpr char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// Finds searchstr in targstr with letters compared without case. The scan never steps back:
+// after a mismatch it goes on with the next character of targstr and the first character of
+// searchstr, so a match that begins inside an unfinished partial match is missed
+// ("%%NAME%" holds no "%NAME%" by this rule).
+std::size_t strpos(std::string_view searchstr, std::string_view targstr);
+
+// Puts ObStr into TrgStr so that its first character stands at Position; a Position past the
+// end appends.
+void Insert(std::string_view ObStr, std::string& TrgStr, std::size_t Position);
+
+// Removes NumChars characters from DlStr starting at Start; a run that reaches the end cuts the
+// string there, a Start beyond the end changes nothing.
+void Delete(std::string& DlStr, std::size_t Start, std::size_t NumChars);
+
+}  // namespace tolvek

@@ -1,0 +1,220 @@
+#include "host/board_text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <limits>
+
+namespace tolvek {
+
+namespace {
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A value as written: bare, or in double quotes with \\ \" \r \n \t and \xNN escapes.
+bool unquote(std::string_view v, std::string& out) {
+  out.clear();
+  if (v.size() < 2 || v.front() != '"' || v.back() != '"') {
+    out.assign(v);
+    return true;
+  }
+  v = v.substr(1, v.size() - 2);
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (v[i] != '\\') {
+      out += v[i];
+      continue;
+    }
+    if (++i == v.size()) return false;
+    switch (v[i]) {
+      case '\\': out += '\\'; break;
+      case '"': out += '"'; break;
+      case 'r': out += '\r'; break;
+      case 'n': out += '\n'; break;
+      case 't': out += '\t'; break;
+      case 'x': {
+        const int hi = i + 1 < v.size() ? hex_digit(v[i + 1]) : -1;
+        const int lo = i + 2 < v.size() ? hex_digit(v[i + 2]) : -1;
+        if (hi < 0 || lo < 0) return false;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        break;
+      }
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+bool parse_integer(std::string_view v, std::int64_t min, std::int64_t max, std::int64_t& out) {
+  bool negative = false;
+  if (!v.empty() && v.front() == '-') {
+    negative = true;
+    v.remove_prefix(1);
+  }
+  int base = 10;
+  if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {
+    base = 16;
+    v.remove_prefix(2);
+  }
+  std::uint64_t magnitude = 0;
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), magnitude, base);
+  if (v.empty() || ec != std::errc() || end != v.data() + v.size()) return false;
+  if (magnitude > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
+  out = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+  return out >= min && out <= max;
+}
+
+std::string set_number(Record& rec, const Field& f, std::string_view v) {
+  std::int64_t min = 0, max = 0;
+  switch (f.type) {
+    case FieldType::chr: min = -128; max = 255; break;
+    case FieldType::u8: max = 255; break;
+    case FieldType::u16: max = 65535; break;
+    case FieldType::u32: max = 4294967295; break;
+    case FieldType::i16: min = -32768; max = 32767; break;
+    case FieldType::i32: min = -2147483648LL; max = 2147483647; break;
+    default: return "this field cannot be set";
+  }
+  std::int64_t n = 0;
+  if (!parse_integer(v, min, max, n)) {
+    return "bad number \"" + std::string(v) + "\" (" + std::to_string(min) + " to " + std::to_string(max) + ")";
+  }
+  rec.set_number(f, static_cast<std::uint64_t>(n));
+  return {};
+}
+}  // namespace
+
+std::string set_field(Record& rec, std::string_view key, std::string_view raw) {
+  std::string value;
+  if (!unquote(trim(raw), value)) return "bad quoted text";
+  if (const Field* f = find_field(rec.layout(), key)) {
+    if (f->count != 1) return "this field cannot be set";
+    switch (f->type) {
+      case FieldType::text:
+        if (value.size() >= f->size) {
+          return "text of " + std::to_string(value.size()) + " characters is longer than its field (at most " + std::to_string(f->size - 1) + ")";
+        }
+        rec.set_text(*f, value);
+        return {};
+      case FieldType::f32: {
+        const std::string text(value);
+        char* end = nullptr;
+        errno = 0;
+        const float x = std::strtof(text.c_str(), &end);
+        if (text.empty() || *end != '\0' || errno == ERANGE) return "bad number \"" + text + "\"";
+        rec.set_float(*f, x);
+        return {};
+      }
+      default:
+        return set_number(rec, *f, value);
+    }
+  }
+  if (&rec.layout() == &kUserrec) {
+    for (const BitField& b : kUserBits) {
+      if (b.name != key) continue;
+      std::int64_t n = 0;
+      const std::int64_t max = (std::int64_t{1} << b.width) - 1;
+      if (!parse_integer(value, 0, max, n)) return "bad number \"" + value + "\" (0 to " + std::to_string(max) + ")";
+      auto bytes = rec.bytes();
+      unsigned unit = bytes[b.unit_offset] | (b.bit + b.width > 8 ? bytes[b.unit_offset + 1] << 8 : 0);
+      const unsigned mask = static_cast<unsigned>(max) << b.bit;
+      unit = (unit & ~mask) | (static_cast<unsigned>(n) << b.bit);
+      bytes[b.unit_offset] = static_cast<std::uint8_t>(unit);
+      if (b.bit + b.width > 8) bytes[b.unit_offset + 1] = static_cast<std::uint8_t>(unit >> 8);
+      return {};
+    }
+  }
+  return "unknown key";
+}
+
+std::string parse_board(std::string_view text, std::string_view filename, Board& board) {
+  bool userreclen_set = false;
+  Record* section = nullptr;
+  bool chain = false;
+  std::size_t lineno = 0;
+  while (!text.empty()) {
+    const std::size_t nl = text.find('\n');
+    const std::string_view line = trim(text.substr(0, nl));
+    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+    ++lineno;
+    const std::string where = std::string(filename) + ":" + std::to_string(lineno) + ": ";
+    if (line.empty() || line.front() == '#') continue;
+    if (line.front() == '[') {
+      if (line.back() != ']') return where + "bad section \"" + std::string(line) + "\"";
+      const std::string_view name = trim(line.substr(1, line.size() - 2));
+      chain = false;
+      if (name == "config") {
+        section = &board.syscfg;
+      } else if (name == "status") {
+        section = &board.status;
+      } else if (name == "chain") {
+        section = nullptr;
+        chain = true;
+      } else if (name.starts_with("user ")) {
+        std::int64_t n = 0;
+        if (!parse_integer(trim(name.substr(5)), 0, 65535, n)) return where + "bad user number in \"" + std::string(line) + "\"";
+        section = &board.users.try_emplace(static_cast<unsigned>(n), kUserrec).first->second;
+      } else {
+        return where + "unknown section \"" + std::string(line) + "\"";
+      }
+      continue;
+    }
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return where + "expected key = value";
+    const std::string_view key = trim(line.substr(0, eq));
+    const std::string_view value = line.substr(eq + 1);
+    const std::string prefix = where + std::string(key) + ": ";
+    if (chain) {
+      std::string v;
+      if (!unquote(trim(value), v)) return prefix + "bad quoted text";
+      std::int64_t n = 0;
+      if (key == "usernum") {
+        board.chain_lines[0] = v;
+      } else if (key == "curspeed") {
+        board.chain_lines[19] = v;
+      } else if (key.starts_with("line") && parse_integer(key.substr(4), 1, 20, n)) {
+        board.chain_lines[static_cast<std::size_t>(n - 1)] = v;
+      } else {
+        return prefix + "unknown key";
+      }
+      continue;
+    }
+    if (section == nullptr) return prefix + "key outside a section";
+    if (std::string error = set_field(*section, key, value); !error.empty()) return prefix + error;
+    if (section == &board.syscfg && key == "userreclen") userreclen_set = true;
+  }
+  if (!userreclen_set) board.syscfg.set_number(field(kConfigrec, "userreclen"), kUserrec.size);
+  return {};
+}
+
+std::string user_list_image(const Board& board) {
+  const std::int32_t reclen = board.syscfg.signed_value(field(kConfigrec, "userreclen"));
+  if (reclen <= 0 || board.users.empty()) return {};
+  const std::size_t size = static_cast<std::size_t>(reclen);
+  std::string image((board.users.rbegin()->first + 1) * size, '\0');
+  for (const auto& [n, rec] : board.users) {
+    const auto bytes = rec.bytes();
+    image.replace(n * size, std::min(size, bytes.size()), reinterpret_cast<const char*>(bytes.data()), std::min(size, bytes.size()));
+  }
+  return image;
+}
+
+std::string chain_image(const Board& board) {
+  std::string text;
+  for (const std::string& line : board.chain_lines) text += line + "\n";
+  return text;
+}
+
+}  // namespace tolvek

@@ -1,0 +1,23 @@
+// Everything the macros draw from the host, loaded once before the first template and only read
+// afterwards.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/records.h"
+
+namespace tolvek {
+
+struct HostData {
+  std::int16_t usernum = 0;        // line 1 of the hand-off file
+  std::string curspeed;            // line 20 of the hand-off file
+  Record syscfg{kConfigrec};       // CONFIG.DAT
+  Record status{kStatusrec};       // STATUS.DAT
+  Record thisuser{kUserrec};       // the caller's record of USER.LST
+  // Where "%NUP%" reads the new-user password: offset 0 on 4.x boards, elsewhere behind the
+  // header that 5.x hosts put at the start of CONFIG.DAT.
+  const Field* newuserpw = &field(kConfigrec, "newuserpw");
+};
+
+}  // namespace tolvek

@@ -1,0 +1,31 @@
+// Loading the host's data once per run: the hand-off file, CONFIG.DAT, STATUS.DAT and the
+// caller's record of USER.LST.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "exit_status.h"
+#include "host/host_data.h"
+#include "platform/files.h"
+
+namespace tolvek {
+
+// A file name in a directory text of the host. Boards keep their directories with the
+// separator at the end ("C:\BBS\DATA\"); a text without it (as 5.x hosts write "data") gets
+// a '/' in between.
+std::string join_dir(std::string_view dir, std::string_view name);
+
+// True when a CONFIG.DAT image starts with the header of 5.x hosts: "WWIV", a NUL, and the
+// file's size at offset 12.
+bool has_wwiv5_header(const Record& syscfg, std::uint64_t file_size);
+
+// Reads record `un` of USER.LST into host.thisuser.
+Failure read_user(std::uint16_t un, HostData& host, FileSystem& fs);
+
+// `handoff` names the hand-off file when given; otherwise WWIV_INSTANCE chooses it.
+Failure read_data(HostData& host, const std::optional<std::string>& handoff, FileSystem& fs);
+
+}  // namespace tolvek

@@ -1,0 +1,48 @@
+#include "host/records.h"
+
+#include <bit>
+
+namespace tolvek {
+
+std::string_view Record::text(const Field& f) const {
+  const char* begin = reinterpret_cast<const char*>(bytes_.data() + f.offset);
+  const void* nul = std::memchr(begin, 0, f.size);
+  return {begin, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : f.size};
+}
+
+std::uint32_t Record::unsigned_value(const Field& f) const {
+  std::uint32_t v = 0;
+  for (std::size_t i = type_width(f.type); i-- > 0;) v = (v << 8) | bytes_[f.offset + i];
+  return v;
+}
+
+std::int32_t Record::signed_value(const Field& f) const {
+  const std::uint32_t v = unsigned_value(f);
+  if (type_width(f.type) == 2) return static_cast<std::int16_t>(v);
+  return static_cast<std::int32_t>(v);
+}
+
+float Record::float_value(const Field& f) const { return std::bit_cast<float>(unsigned_value(f)); }
+
+unsigned Record::bits(const BitField& b) const {
+  const unsigned unit = bytes_[b.unit_offset] | (b.bit + b.width > 8 ? bytes_[b.unit_offset + 1] << 8 : 0);
+  return (unit >> b.bit) & ((1u << b.width) - 1);
+}
+
+Record Record::element(const Field& f, std::size_t i) const {
+  const std::size_t size = f.element->size;
+  return Record(*f.element, std::span(bytes_).subspan(f.offset + i * size, size));
+}
+
+void Record::set_text(const Field& f, std::string_view text) {
+  std::memset(bytes_.data() + f.offset, 0, f.size);
+  std::memcpy(bytes_.data() + f.offset, text.data(), text.size() < f.size ? text.size() : f.size);
+}
+
+void Record::set_number(const Field& f, std::uint64_t value) {
+  for (std::size_t i = 0; i < type_width(f.type); ++i) bytes_[f.offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+void Record::set_float(const Field& f, float value) { set_number(f, std::bit_cast<std::uint32_t>(value)); }
+
+}  // namespace tolvek

@@ -1,0 +1,39 @@
+#include "tools/board_files.h"
+
+#include <fstream>
+#include <system_error>
+
+#include "host/read_data.h"
+
+namespace tolvek {
+
+namespace {
+std::string write_file(const std::filesystem::path& path, std::string_view bytes) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) return "cannot write " + path.string();
+  return {};
+}
+
+std::string_view image(const Record& rec) {
+  return {reinterpret_cast<const char*>(rec.bytes().data()), rec.bytes().size()};
+}
+}  // namespace
+
+std::string write_board(const Board& board, const std::filesystem::path& dir) {
+  std::string datadir(board.syscfg.text(field(kConfigrec, "datadir")));
+  for (char& c : datadir) {
+    if (c == '\\') c = '/';
+  }
+  const std::filesystem::path data = dir / datadir;
+  std::string error = write_file(dir / "CONFIG.DAT", image(board.syscfg));
+  if (error.empty()) error = write_file(data / "STATUS.DAT", image(board.status));
+  if (error.empty()) error = write_file(data / "USER.LST", user_list_image(board));
+  if (error.empty()) error = write_file(dir / "CHAIN.TXT", chain_image(board));
+  return error;
+}
+
+}  // namespace tolvek

@@ -1,0 +1,118 @@
+// The command line and the single-template and upload/download modes, run end to end.
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+
+namespace tolvek::e2e {
+namespace {
+
+constexpr const char* kBoard = R"(
+[config]
+systemname = Sample BBS
+[user 1]
+name = JOHN SMITH
+sl = 50
+[chain]
+usernum = 1
+curspeed = 38400
+)";
+
+class CliTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  void SetUp() override { write_board(dir.path(), kBoard); }
+};
+
+TEST_F(CliTest, ExpandsTheDefaultTemplate) {
+  write_file(dir / "TOLVEK.INP", "Hi %PNAME%, SL %SL% at %CURSPEED%\r\nplain\r\nlast");
+  const Result r = run_tolvek(dir.path(), {});
+  EXPECT_EQ(r.out, banner());
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(read_file(dir / "TOLVEK.OUT"), "Hi John Smith, SL 50 at 38400\r\nplain\r\nlast");
+}
+
+TEST_F(CliTest, Banner) {
+  const Result r = run_tolvek(dir.path(), {"/?"});
+  EXPECT_EQ(r.out.substr(0, 21), "\r\nTolvek v1.2   \xFA\xFA   ");
+  EXPECT_TRUE(r.out.ends_with("\n\nFormat: TOLVEK [/I:<InputFN>] [/O:<OutputFN>] [/D]\n\n"));
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 5);
+}
+
+TEST_F(CliTest, OptionsAndErrors) {
+  write_file(dir / "C.TXT", "%SL%\n");
+  write_file(dir / "A.TXT", "a\n");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+  };
+  const std::string usage = "Format: TOLVEK [/I:<InputFN>] [/O:<OutputFN>] [/D]\n\n";
+  const Case cases[] = {
+      {{"/i:A.TXT", "/O:B.TXT", "/I:C.TXT"}, 0, ""},
+      {{"/I:X", "/?", "/O:Y"}, 255, usage},
+      {{"-?"}, 255, usage},
+      {{"/I:"}, 4, "* Couldn't open .\r\n"},
+      {{"/I:MISSING.INP", "/O:B.TXT"}, 4, "* Couldn't open MISSING.INP.\r\n"},
+      {{"/I:C.TXT", "/O:NO/SUCH/DIR.OUT"}, 5, "* Couldn't open NO/SUCH/DIR.OUT.\r\n"},
+      {{"/I:C.TXT", "/O:./C.TXT"}, 5, "* Couldn't open ./C.TXT.\r\n"},
+      {{"FOO", "/X", "--help", "/I:C.TXT", "/O:B.TXT"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir / "B.TXT");
+    const Result r = run_tolvek(dir.path(), c.args);
+    EXPECT_EQ(r.exit_code, c.code) << c.args[0];
+    EXPECT_EQ(r.out, banner() + c.out) << c.args[0];
+  }
+  EXPECT_EQ(read_file(dir / "C.TXT"), "%SL%\n");
+}
+
+TEST_F(CliTest, LastOptionWins) {
+  write_file(dir / "C.TXT", "%SL%\n");
+  ASSERT_EQ(run_tolvek(dir.path(), {"/i:A.TXT", "/O:B.TXT", "/I:C.TXT"}).exit_code, 0);
+  EXPECT_EQ(read_file(dir / "B.TXT"), "50\r\n");
+}
+
+TEST_F(CliTest, HelpReadsNoHostFile) {
+  TempDir empty;
+  const Result r = run_tolvek(empty.path(), {"/I:X", "/?", "/O:Y"});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_FALSE(std::filesystem::exists(empty / "Y"));
+}
+
+TEST_F(CliTest, UploadDownloadPair) {
+  write_file(dir / "UPLOAD.INP", "up %SL%\n");
+  write_file(dir / "DOWNLOAD.INP", "down %NAME%\n");
+  write_file(dir / "TOLVEK.INP", "x\n");
+  const Result r = run_tolvek(dir.path(), {"/DX", "@LIST", "/I:TOLVEK.INP"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(read_file(dir / "UPLOAD.MSG"), "up 50\r\n");
+  EXPECT_EQ(read_file(dir / "DOWNLOAD.MSG"), "down JOHN SMITH\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "TOLVEK.OUT"));
+}
+
+TEST_F(CliTest, UploadMissingStopsBeforeDownload) {
+  write_file(dir / "DOWNLOAD.INP", "down\n");
+  const Result r = run_tolvek(dir.path(), {"-d"});
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(r.out, banner() + "* Couldn't open UPLOAD.INP.\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "DOWNLOAD.MSG"));
+}
+
+TEST_F(CliTest, ProgramPathNeverSelectsAMode) {
+  // A program path beginning with "/d" must not select upload/download mode.
+  write_file(dir / "TOLVEK.INP", "%SL%");
+  const Result r = run(TOLVEK_BINARY, dir.path(), {}, {}, "/data/bbs/tolvek");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(read_file(dir / "TOLVEK.OUT"), "50");
+}
+
+TEST_F(CliTest, FailedWriteIsReported) {
+  write_file(dir / "TOLVEK.INP", "%SL%\n");
+  const Result r = run_tolvek(dir.path(), {"/O:/dev/full"});
+  EXPECT_EQ(r.exit_code, 6);
+  EXPECT_EQ(r.out, banner() + "* Couldn't write /dev/full.\r\n");
+}
+
+}  // namespace
+}  // namespace tolvek::e2e

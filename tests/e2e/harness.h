@@ -1,0 +1,49 @@
+// Runs the built programs in a temporary board directory and captures what they print.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvek::e2e {
+
+struct Result {
+  int exit_code = -1;
+  std::string out;  // standard output, byte for byte
+  std::string err;  // standard error
+};
+
+// A fresh directory, removed again with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs `program` with `args` in `dir`. The environment is this process's without WWIV_INSTANCE
+// and TOLVEK_DRIVE_*, plus `env`. `argv0` replaces the program's own path in its arguments.
+Result run(const std::string& program, const std::filesystem::path& dir,
+           const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
+           const std::string& argv0 = {});
+Result run_tolvek(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& env = {});
+
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+std::string read_file(const std::filesystem::path& path);
+
+// Writes the host files of a board description into dir.
+void write_board(const std::filesystem::path& dir, std::string_view description);
+
+// The banner every run prints first.
+std::string banner();
+
+}  // namespace tolvek::e2e

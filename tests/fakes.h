@@ -1,0 +1,57 @@
+// In-memory stand-ins for the clock, the disks and the file system.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/disk.h"
+#include "platform/files.h"
+
+namespace tolvek {
+
+class FakeClock : public Clock {
+ public:
+  TimerReading reading;
+  CalendarDate day{1994, 7, 4};
+  int timer_reads = 0;
+  TimerReading read_timer() override {
+    ++timer_reads;
+    return reading;
+  }
+  CalendarDate today() override { return day; }
+};
+
+class FakeDisks : public DiskSpace {
+ public:
+  std::array<std::uint64_t, 5> bytes{};  // by drive number, 1 for C:
+  std::vector<int> queries;
+  std::uint64_t free_bytes(int drive) override {
+    queries.push_back(drive);
+    return bytes.at(static_cast<std::size_t>(drive));
+  }
+};
+
+// Files by name. Writes land in `files` when the output is closed; `fail_writes` makes every
+// write fail.
+class MemoryFileSystem : public FileSystem {
+ public:
+  std::map<std::string, std::string> files;
+  std::map<std::string, std::string> environment;
+  std::vector<std::string> opened;  // every name asked for, in order
+  bool fail_writes = false;
+
+  std::unique_ptr<ReadFile> open_read(const std::string& name) override;
+  std::unique_ptr<WriteFile> open_write(const std::string& name, const ReadFile* source) override;
+  std::optional<std::string> env(const char* name) override;
+};
+
+// A ReadFile over a string, handing out at most `chunk` bytes a read.
+std::unique_ptr<ReadFile> memory_file(std::string content, std::size_t chunk = 1 << 20);
+
+}  // namespace tolvek

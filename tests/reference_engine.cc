@@ -1,0 +1,31 @@
+#include "reference_engine.h"
+
+#include "expand/format.h"
+#include "expand/textops.h"
+#include "expand/user_macros.h"
+
+namespace tolvek {
+
+void reference_expand(std::string& s, const ValueContext& ctx) {
+  if (s.find('%') == std::string::npos) return;
+  std::string rat, s1;
+  for (std::size_t i = 0; i < kMacroCount; ++i) {
+    const Macro& m = kMacros[i];
+    if (i >= kFirstDiskMacro && (i - kFirstDiskMacro) % kDriveGroupSize == 0 &&
+        s.find(kDriveGroups[(i - kFirstDiskMacro) / kDriveGroupSize].precheck) == std::string::npos) {
+      i += kDriveGroupSize - 1;
+      continue;
+    }
+    // The per-line texts, built whether or not their macro is on the line.
+    const bool per_line = m.source == Source::ratio || m.show == Show::ratio ||
+                          m.show == Show::flag || m.show == Show::bias;
+    std::string& text = (m.show == Show::flag || m.show == Show::bias) ? s1 : rat;
+    if (per_line) text = macro_value(m, ctx);
+    const std::size_t loc = strpos(m.name, s);
+    if (loc == 0) continue;
+    Delete(s, loc, m.name.size());
+    Insert(per_line ? text : macro_value(m, ctx), s, loc);
+  }
+}
+
+}  // namespace tolvek

@@ -1,0 +1,15 @@
+// The plainest expansion of one line, straight from the rules: every macro of the list in turn
+// searched with strpos, deleted and replaced with Insert, the per-line texts built where the
+// list builds them and the drive groups behind their pre-checks. Slow on purpose; the real
+// engine must give the same bytes.
+#pragma once
+
+#include <string>
+
+#include "expand/macros.h"
+
+namespace tolvek {
+
+void reference_expand(std::string& s, const ValueContext& ctx);
+
+}  // namespace tolvek

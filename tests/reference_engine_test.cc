@@ -1,0 +1,90 @@
+// The engine against the plain reference expansion, on many generated lines.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "expand/engine.h"
+#include "fakes.h"
+#include "host_fixture.h"
+#include "reference_engine.h"
+
+namespace tolvek {
+namespace {
+
+// Hosts whose texts carry macros and stray percent signs, so inserted values are searched too.
+const char* const kBoards[] = {
+    R"(
+[config]
+systemname = %DATE1%x%
+sysopname = %TIME%
+gfilesdir = %%
+req_ratio = 0.0625
+[status]
+date1 = %NA
+net_bias = 0.3125
+amsganon = 1
+[user 3]
+name = mcdonald %sl
+note = %SL%%NAME%%c_free_b%
+city = %NA
+sl = 7
+uk = 2
+dk = 3
+[chain]
+usernum = 3
+curspeed = C_FREE_%
+)",
+    R"(
+[user 0]
+name = X
+[chain]
+usernum = 0
+)",
+};
+
+std::string random_line(std::mt19937& rng) {
+  static const std::vector<std::string> fragments = [] {
+    std::vector<std::string> f = {"%", "%%", " ", "x", "NA", "%NA", "C_FREE_", "D_FREE_", "c_free_", "\n", "#", "_", "SL", "%S"};
+    for (const Macro& m : kMacros) {
+      f.emplace_back(m.name);
+      f.emplace_back(m.name.substr(0, m.name.size() - 1));
+      f.emplace_back(m.name.substr(0, 3));
+    }
+    return f;
+  }();
+  std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
+  std::uniform_int_distribution<int> count(1, 24);
+  std::string line;
+  for (int n = count(rng); n > 0; --n) {
+    std::string f = fragments[pick(rng)];
+    for (char& c : f) {
+      if (rng() % 3 == 0 && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    line += f;
+  }
+  return line.substr(0, 159);
+}
+
+TEST(ReferenceEngine, EngineGivesTheSameBytes) {
+  std::mt19937 rng(20261222);
+  for (const char* board : kBoards) {
+    const HostData host = host_from(board);
+    FakeClock clock1, clock2;
+    FakeDisks disks1, disks2;
+    disks1.bytes = disks2.bytes = {0, 512, 3221225472u, 7, 4294967295u};
+    Expander engine(ValueContext{host, clock1, disks1});
+    const ValueContext reference{host, clock2, disks2};
+    for (int i = 0; i < 40000; ++i) {
+      const std::string line = random_line(rng);
+      std::string a = line, b = line;
+      engine.expand(a);
+      reference_expand(b, reference);
+      ASSERT_EQ(a, b) << "line: " << line;
+      ASSERT_EQ(disks1.queries, disks2.queries) << "line: " << line;
+      ASSERT_EQ(clock1.timer_reads, clock2.timer_reads) << "line: " << line;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolvek
