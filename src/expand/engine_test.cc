@@ -55,6 +55,11 @@ TEST_F(EngineTest, ScanningAndReplacement) {
       {"%TIME% %time%", "00:00:00 %time%"},
       {"%UNKNOWN% %", "%UNKNOWN% %"},
       {"%S%NOTE%L%", "%Shas 50 and %NAME%L%"},
+      // The closing '%' of a macro begins a partial match that hides the macro right after it,
+      // unless that one comes later in the list than the first is replaced.
+      {"%SL%%PNAME%", "50%PNAME%"},
+      {"%PNAME%%SL%", "John Smith50"},
+      {"%NAME%%PNAME%%NAME#%%PNAME#%", "JOHN SMITHJohn Smith%NAME#%%PNAME#%"},
   };
   for (const Case& c : cases) EXPECT_EQ(expand(c.line), c.want) << c.line;
 }

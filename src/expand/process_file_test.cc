@@ -1,0 +1,72 @@
+#include "expand/process_file.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes.h"
+#include "host_fixture.h"
+
+namespace tolvek {
+namespace {
+
+class ProcessFileTest : public ::testing::Test {
+ protected:
+  HostData host = host_from(R"(
+[user 1]
+name = JOHN SMITH
+sl = 50
+[chain]
+usernum = 1
+)");
+  FakeClock clock;
+  FakeDisks disks;
+  MemoryFileSystem fs;
+  Expander expander{ValueContext{host, clock, disks}};
+
+  std::string expand(const std::string& tmpl) {
+    fs.files["IN"] = tmpl;
+    const Failure f = process_file("IN", "OUT", expander, fs);
+    EXPECT_FALSE(f) << f.message;
+    return fs.files["OUT"];
+  }
+};
+
+TEST_F(ProcessFileTest, Lines) {
+  EXPECT_EQ(expand(""), "");
+  EXPECT_EQ(expand("plain\nline\n"), "plain\r\nline\r\n");
+  EXPECT_EQ(expand("%SL%\r\nlast %SL%"), "50\r\nlast 50");
+  EXPECT_EQ(expand("a\rb\x1A%SL%\n"), "ab");
+  EXPECT_EQ(expand(std::string("\0%SL%\0\n", 7)), std::string("\0" "50\0\r\n", 6));
+}
+
+TEST_F(ProcessFileTest, LongLinesGoInPiecesOf159) {
+  // A macro across the boundary of two pieces is not replaced.
+  const std::string head(155, '.');
+  EXPECT_EQ(expand(head + "%NAME%\n"), head + "%NAME%\r\n");
+  // Each piece is expanded on its own, so one line can show a macro twice.
+  const std::string full(159, '-');
+  EXPECT_EQ(expand(full + "%SL%" + full + "%sl%\n"), full + "50" + full + "50\r\n");
+  // Expansion may grow a line past 159 characters; nothing is cut.
+  const std::string dots(140, '.');
+  EXPECT_EQ(expand(dots + "%NAME% %PNAME%\n"), dots + "JOHN SMITH John Smith\r\n");
+}
+
+TEST_F(ProcessFileTest, Failures) {
+  Failure f = process_file("MISSING", "OUT", expander, fs);
+  EXPECT_EQ(f.code, 4);
+  EXPECT_EQ(f.message, "* Couldn't open MISSING.\r\n");
+  EXPECT_EQ(fs.files.count("OUT"), 0u);
+  fs.files["IN"] = std::string(1, 'x');  // (a string literal here trips a GCC 12 -Wrestrict false alarm)
+  f = process_file("IN", "", expander, fs);
+  EXPECT_EQ(f.code, 5);
+  EXPECT_EQ(f.message, "* Couldn't open .\r\n");
+  f = process_file("IN", "IN", expander, fs);
+  EXPECT_EQ(f.code, 5);
+  EXPECT_EQ(fs.files["IN"], "x");
+  fs.fail_writes = true;
+  f = process_file("IN", "OUT", expander, fs);
+  EXPECT_EQ(f.code, 6);
+  EXPECT_EQ(f.message, "* Couldn't write OUT.\r\n");
+}
+
+}  // namespace
+}  // namespace tolvek

@@ -1,0 +1,61 @@
+#include "platform/dos_text.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fakes.h"
+
+namespace tolvek {
+namespace {
+
+std::vector<std::string> pieces(const std::string& text, std::size_t limit, std::size_t chunk, std::size_t buffer = 64) {
+  auto f = memory_file(text, chunk);
+  DosTextReader r(*f, buffer);
+  std::vector<std::string> out;
+  for (std::string_view p; !(p = r.next(limit)).empty();) out.emplace_back(p);
+  return out;
+}
+
+TEST(DosText, ReadsPiecesAcrossBuffers) {
+  using V = std::vector<std::string>;
+  const std::string long_line = std::string(200, 'a') + "\n";
+  for (std::size_t chunk : {1u, 7u, 64u, 1000u}) {
+    EXPECT_EQ(pieces("ab\r\ncd\r\n", 159, chunk), (V{"ab\n", "cd\n"})) << chunk;
+    EXPECT_EQ(pieces("a\rb\nlast", 159, chunk), (V{"ab\n", "last"})) << chunk;
+    EXPECT_EQ(pieces("one\n\x1Atwo\n", 159, chunk), (V{"one\n"})) << chunk;
+    EXPECT_EQ(pieces("\x1A", 159, chunk), V{}) << chunk;
+    EXPECT_EQ(pieces("\r\r\r", 159, chunk), V{}) << chunk;
+    EXPECT_EQ(pieces(long_line, 159, chunk), (V{std::string(159, 'a'), std::string(41, 'a') + "\n"})) << chunk;
+    EXPECT_EQ(pieces(std::string(159, 'b') + "\n", 159, chunk), (V{std::string(159, 'b'), "\n"})) << chunk;
+    EXPECT_EQ(pieces(std::string("a\0b\n", 4), 159, chunk), (V{std::string("a\0b\n", 4)})) << chunk;
+    EXPECT_EQ(pieces(long_line, static_cast<std::size_t>(-1), chunk), (V{long_line})) << chunk;
+  }
+}
+
+TEST(DosText, WritesCrBeforeEveryLineFeed) {
+  MemoryFileSystem fs;
+  {
+    auto out = fs.open_write("o", nullptr);
+    DosTextWriter w(*out, 8);
+    EXPECT_TRUE(w.write("a\nb"));
+    EXPECT_TRUE(w.write("\n\n\n\n\n"));
+    EXPECT_TRUE(w.write(std::string(20, 'x') + "\r"));
+    EXPECT_TRUE(w.flush());
+    EXPECT_TRUE(out->close());
+  }
+  EXPECT_EQ(fs.files["o"], "a\r\nb\r\n\r\n\r\n\r\n\r\n" + std::string(20, 'x') + "\r");
+}
+
+TEST(DosText, AFailedWriteSticks) {
+  MemoryFileSystem fs;
+  fs.fail_writes = true;
+  auto out = fs.open_write("o", nullptr);
+  DosTextWriter w(*out, 8);
+  EXPECT_TRUE(w.write("abc"));  // still buffered
+  EXPECT_FALSE(w.write(std::string(20, 'x')));
+  EXPECT_FALSE(w.flush());
+}
+
+}  // namespace
+}  // namespace tolvek
