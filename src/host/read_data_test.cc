@@ -115,6 +115,20 @@ TEST_F(ReadDataTest, UserNumberAgainstTheRecordCount) {
   }
 }
 
+TEST_F(ReadDataTest, NewUserPasswordBehindThe5xHeader) {
+  for (const bool header : {false, true}) {
+    std::string cfg = bytes_of(board.syscfg);
+    cfg.replace(0, 5, std::string("WWIV\0", 5));
+    cfg.replace(5374, 7, std::string("NUPASS\0", 7));
+    cfg += std::string(568, '\0');  // 6228 bytes, as 5.x hosts write it
+    if (header) cfg.replace(12, 4, std::string("\x54\x18\0\0", 4));
+    fs.files["CONFIG.DAT"] = cfg;
+    HostData host;
+    ASSERT_FALSE(load(host));
+    EXPECT_EQ(host.syscfg.text(*host.newuserpw), header ? "NUPASS" : "WWIV");
+  }
+}
+
 TEST(ReadData, JoinDir) {
   EXPECT_EQ(join_dir("", "USER.LST"), "USER.LST");
   EXPECT_EQ(join_dir("C:\\BBS\\DATA\\", "USER.LST"), "C:\\BBS\\DATA\\USER.LST");
