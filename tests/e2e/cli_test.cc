@@ -42,6 +42,7 @@ TEST_F(CliTest, Banner) {
 TEST_F(CliTest, OptionsAndErrors) {
   write_file(dir / "C.TXT", "%SL%\n");
   write_file(dir / "A.TXT", "a\n");
+  std::filesystem::create_directory(dir / "SUBDIR");
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -56,6 +57,8 @@ TEST_F(CliTest, OptionsAndErrors) {
       {{"/I:MISSING.INP", "/O:B.TXT"}, 4, "* Couldn't open MISSING.INP.\r\n"},
       {{"/I:C.TXT", "/O:NO/SUCH/DIR.OUT"}, 5, "* Couldn't open NO/SUCH/DIR.OUT.\r\n"},
       {{"/I:C.TXT", "/O:./C.TXT"}, 5, "* Couldn't open ./C.TXT.\r\n"},
+      {{"/I:SUBDIR", "/O:B.TXT"}, 4, "* Couldn't open SUBDIR.\r\n"},
+      {{"/I:C.TXT", "/O:SUBDIR"}, 5, "* Couldn't open SUBDIR.\r\n"},
       {{"FOO", "/X", "--help", "/I:C.TXT", "/O:B.TXT"}, 0, ""},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,45 @@
+// tolvek-mkboard: the sample board, and descriptions with mistakes in them.
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+
+namespace tolvek::e2e {
+namespace {
+
+TEST(Mkboard, SampleBoardShowsItsWelcomeScreen) {
+  TempDir dir;
+  const Result made = run(TOLVEK_MKBOARD, dir.path(), {TOLVEK_SOURCE_DIR "/examples/board/board.txt", "."});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  write_file(dir / "T.INP", "%PNAME#% %SL% %RATIO% %REQ_RATIO% %GOLD% %NUMUSERS% %SYSTEMNAME%\n");
+  const Result r = run_tolvek(dir.path(), {"/I:T.INP", "/O:T.OUT"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(read_file(dir / "T.OUT"), "John McDonald #7 60 2.857 0.500 12 42 The Harbour Light BBS\r\n");
+}
+
+TEST(Mkboard, MistakesNameFileLineAndKeyAndWriteNothing) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"[config]\nsystemnam = X\n", "b.txt:2: systemnam: unknown key"},
+      {"[user 1]\nsl = 256\n", "b.txt:2: sl: bad number \"256\" (0 to 255)"},
+      {"[user 1]\n\nsl = x\n", "b.txt:3: sl: bad number \"x\" (0 to 255)"},
+      {"[user 1]\nstate = NHX\n", "b.txt:2: state: text of 3 characters is longer than its field (at most 2)"},
+      {"[users]\n", "b.txt:1: unknown section \"[users]\""},
+      {"name = X\n", "b.txt:1: name: key outside a section"},
+      {"[chain]\nspeed = 1\n", "b.txt:2: speed: unknown key"},
+      {"[status]\nnet_bias = 1.5x\n", "b.txt:2: net_bias: bad number \"1.5x\""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    write_file(dir / "b.txt", c.text);
+    const Result r = run(TOLVEK_MKBOARD, dir.path(), {"b.txt", "board"});
+    EXPECT_EQ(r.exit_code, 1) << c.text;
+    EXPECT_EQ(r.err, std::string("tolvek-mkboard: ") + c.error + "\n") << c.text;
+    EXPECT_FALSE(std::filesystem::exists(dir / "board")) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace tolvek::e2e
