@@ -76,7 +76,7 @@ constexpr bool tiles_exactly(const Layout& layout) {
         if (f.size % f.count != 0) return false;
         break;
       case FieldType::record:
-        if (f.element == nullptr || f.size != f.count * f.element->size) return false;
+        if (f.size != f.count * f.element->size) return false;  // a missing element fails the build
         break;
       default:
         if (f.size != f.count * type_width(f.type)) return false;

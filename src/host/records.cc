@@ -36,7 +36,7 @@ Record Record::element(const Field& f, std::size_t i) const {
 
 void Record::set_text(const Field& f, std::string_view text) {
   std::memset(bytes_.data() + f.offset, 0, f.size);
-  std::memcpy(bytes_.data() + f.offset, text.data(), text.size() < f.size ? text.size() : f.size);
+  if (!text.empty()) std::memcpy(bytes_.data() + f.offset, text.data(), text.size() < f.size ? text.size() : f.size);
 }
 
 void Record::set_number(const Field& f, std::uint64_t value) {

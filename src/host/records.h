@@ -172,7 +172,7 @@ class Record {
  public:
   explicit Record(const Layout& layout) : layout_(&layout), bytes_(layout.size, 0) {}
   Record(const Layout& layout, std::span<const std::uint8_t> image) : Record(layout) {
-    std::memcpy(bytes_.data(), image.data(), image.size() < bytes_.size() ? image.size() : bytes_.size());
+    if (!image.empty()) std::memcpy(bytes_.data(), image.data(), image.size() < bytes_.size() ? image.size() : bytes_.size());
   }
 
   const Layout& layout() const { return *layout_; }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,11 +120,24 @@ std::string read_file(const std::filesystem::path& path) {
   return s.str();
 }
 
-void write_board(const std::filesystem::path& dir, std::string_view description) {
+Board board_of(std::string_view description) {
   Board board;
-  std::string error = parse_board(description, "board", board);
-  if (error.empty()) error = tolvek::write_board(board, dir);
-  if (!error.empty()) throw std::runtime_error(error);
+  if (std::string error = parse_board(description, "board", board); !error.empty()) throw std::runtime_error(error);
+  return board;
+}
+
+void write_board(const std::filesystem::path& dir, const Board& board) {
+  if (std::string error = tolvek::write_board(board, dir); !error.empty()) throw std::runtime_error(error);
+}
+
+void write_board(const std::filesystem::path& dir, std::string_view description) {
+  write_board(dir, board_of(description));
+}
+
+long children_peak_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return usage.ru_maxrss;
 }
 
 std::string banner() { return std::string(kBanner); }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/board_text.h"
+
 namespace tolvek::e2e {
 
 struct Result {
@@ -42,6 +44,12 @@ std::string read_file(const std::filesystem::path& path);
 
 // Writes the host files of a board description into dir.
 void write_board(const std::filesystem::path& dir, std::string_view description);
+// The board of a description, to be changed before it is written.
+Board board_of(std::string_view description);
+void write_board(const std::filesystem::path& dir, const Board& board);
+
+// Peak resident memory, in KiB, of the children waited for so far.
+long children_peak_kib();
 
 // The banner every run prints first.
 std::string banner();

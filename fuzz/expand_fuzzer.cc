@@ -1,0 +1,54 @@
+// Template bytes against fuzzed host records: the engine must give exactly the bytes of the
+// plain reference expansion, with the same clock and disk reads.
+//
+// Input: user image 0xFF config image 0xFF status image 0xFF connect speed 0xFF template.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "expand/engine.h"
+#include "expand/process_file.h"
+#include "fakes.h"
+#include "platform/dos_text.h"
+#include "reference_engine.h"
+
+namespace {
+std::string_view take(std::string_view& in) {
+  const std::size_t cut = in.find('\xFF');
+  const std::string_view part = in.substr(0, cut);
+  in.remove_prefix(cut == std::string_view::npos ? in.size() : cut + 1);
+  return part;
+}
+
+std::span<const std::uint8_t> bytes(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace tolvek;
+  std::string_view in(reinterpret_cast<const char*>(data), size);
+  HostData host;
+  host.thisuser = Record(kUserrec, bytes(take(in)));
+  host.syscfg = Record(kConfigrec, bytes(take(in)));
+  host.status = Record(kStatusrec, bytes(take(in)));
+  host.curspeed = std::string(take(in));
+  host.usernum = static_cast<std::int16_t>(size);
+
+  FakeClock clock1, clock2;
+  FakeDisks disks1, disks2;
+  disks1.bytes = disks2.bytes = {0, 512, 3221225472u, 1572864, 18446744073709551615u};
+  Expander engine(ValueContext{host, clock1, disks1});
+  const ValueContext reference{host, clock2, disks2};
+
+  auto file = memory_file(std::string(in), 61);
+  DosTextReader reader(*file, 97);
+  for (std::string_view piece; !(piece = reader.next(kLinePiece)).empty();) {
+    std::string a(piece), b(piece);
+    if (a.find('%') != std::string::npos) engine.expand(a);
+    reference_expand(b, reference);
+    if (a != b || disks1.queries != disks2.queries || clock1.timer_reads != clock2.timer_reads) __builtin_trap();
+  }
+  return 0;
+}

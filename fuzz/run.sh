@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and libFuzzer under ASan and UBSan, and runs each for the
+# given number of seconds (default 20) on a copy of its committed corpus.
+#   fuzz/run.sh 20         # what CI runs
+#   fuzz/run.sh 36000      # ten hours a target
+set -euo pipefail
+seconds=${1:-20}
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$top/build-fuzz
+cmake -S "$top" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTOLVEK_FUZZ=ON -DTOLVEK_TESTS=OFF -DTOLVEK_WERROR=ON \
+  "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all" >/dev/null
+cmake --build "$build" -j 4 >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for name in expand records handoff; do
+  cp -r "$top/fuzz/corpus/$name" "$work/$name"
+  echo "== $name: $seconds s"
+  status=0
+  "$build/fuzz_$name" -max_total_time="$seconds" -dict="$top/fuzz/macros.dict" \
+    -max_len=4096 -print_final_stats=1 -artifact_prefix="$work/" "$work/$name" >"$work/$name.log" 2>&1 || status=$?
+  grep -E '^stat::number_of_executed_units|ERROR|SUMMARY|Test unit written' "$work/$name.log" || true
+  if [ "$status" -ne 0 ]; then
+    tail -n 40 "$work/$name.log"
+    mkdir -p "$build/findings" && cp "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$build/findings/" 2>/dev/null || true
+    echo "finding in $name (kept in $build/findings)"
+    exit 1
+  fi
+done
