@@ -55,7 +55,7 @@ TEST_F(ProcessFileTest, Failures) {
   EXPECT_EQ(f.code, 4);
   EXPECT_EQ(f.message, "* Couldn't open MISSING.\r\n");
   EXPECT_EQ(fs.files.count("OUT"), 0u);
-  fs.files["IN"] = std::string(1, 'x');  // (a string literal here trips a GCC 12 -Wrestrict false alarm)
+  fs.files["IN"] = "x";
   f = process_file("IN", "", expander, fs);
   EXPECT_EQ(f.code, 5);
   EXPECT_EQ(f.message, "* Couldn't open .\r\n");
