@@ -10,7 +10,16 @@ bool expand_text(ReadFile& in, WriteFile& out, Expander& expander) {
   DosTextReader reader(in);
   DosTextWriter writer(out);
   std::string line;
-  for (std::string_view piece; !(piece = reader.next(kLinePiece)).empty();) {
+  for (;;) {
+    // Whole lines without '%' need no expansion: they are copied, and when they are CR LF text
+    // already, copied as they stand.
+    bool as_dos_text = false;
+    if (std::string_view lines = reader.whole_lines_without('%', as_dos_text); !lines.empty()) {
+      if (!(as_dos_text ? writer.write_verbatim(lines) : writer.write_stripped(lines))) return false;
+      continue;
+    }
+    const std::string_view piece = reader.next(kLinePiece - reader.column() % kLinePiece);
+    if (piece.empty()) break;
     if (std::memchr(piece.data(), '%', piece.size()) == nullptr) {
       if (!writer.write(piece)) return false;
       continue;

@@ -3,70 +3,104 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tolvek {
 
 namespace {
 constexpr char kCtrlZ = 0x1A;
+
+const char* find_byte(const char* p, const char* end, char c) {
+  return static_cast<const char*>(std::memchr(p, c, static_cast<std::size_t>(end - p)));
 }
+
+// True when every CR in [p, end) is right before an LF and every LF right after a CR: text that
+// reading and writing as DOS text would give back unchanged.
+bool is_dos_text(const char* p, const char* end) {
+  bool cr_before = false;
+#if defined(__SSE2__)
+  const __m128i vcr = _mm_set1_epi8('\r'), vlf = _mm_set1_epi8('\n');
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vcr)));
+    const unsigned lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vlf)));
+    // The LFs must be exactly the places after the CRs, the first one after the last block's.
+    if ((((cr << 1) & 0xFFFFu) | (cr_before ? 1u : 0u)) != lf) return false;
+    cr_before = (cr & 0x8000u) != 0;
+  }
+#endif
+  for (; p != end; ++p) {
+    if ((*p == '\n') != cr_before) return false;
+    cr_before = *p == '\r';
+  }
+  return !cr_before;
+}
+}  // namespace
 
 DosTextReader::DosTextReader(ReadFile& file, std::size_t buffer_size)
     : file_(file), capacity_(buffer_size), buf_(new char[buffer_size]) {}
 
-bool DosTextReader::fill() {
-  pos_ = end_ = 0;
-  while (!done_ && end_ == 0) {
-    const std::size_t n = file_.read(buf_.get(), capacity_);
-    if (n == 0) {
-      done_ = true;
-      break;
-    }
-    char* const begin = buf_.get();
-    char* const stop = begin + n;
-    char* z = static_cast<char*>(std::memchr(begin, kCtrlZ, n));
-    if (z) done_ = true;
-    char* last = z ? z : stop;
-    // Drop carriage returns in place.
-    char* out = static_cast<char*>(std::memchr(begin, '\r', last - begin));
-    if (out) {
-      for (char* in = out; in != last; ++in) {
-        if (*in != '\r') *out++ = *in;
-      }
-      last = out;
-    }
-    end_ = static_cast<std::size_t>(last - begin);
+// Moves what is left to the front and reads more behind it; false when nothing more comes.
+bool DosTextReader::refill() {
+  if (eof_) return false;
+  const std::size_t left = end_ - pos_;
+  std::memmove(buf_.get(), buf_.get() + pos_, left);
+  pos_ = 0;
+  end_ = left;
+  const std::size_t n = file_.read(buf_.get() + end_, capacity_ - end_);
+  if (n == 0) {
+    eof_ = true;
+  } else if (const char* z = find_byte(buf_.get() + end_, buf_.get() + end_ + n, kCtrlZ)) {
+    end_ = static_cast<std::size_t>(z - buf_.get());
+    eof_ = true;
+  } else {
+    end_ += n;
   }
-  return end_ > 0;
+  return end_ > left;
 }
 
 std::string_view DosTextReader::next(std::size_t limit) {
-  if (pos_ == end_ && !fill()) return {};
-  const char* start = buf_.get() + pos_;
-  std::size_t avail = std::min(end_ - pos_, limit);
-  if (const void* lf = std::memchr(start, '\n', avail)) {
-    const std::size_t n = static_cast<const char*>(lf) - start + 1;
-    pos_ += n;
-    return {start, n};
-  }
-  if (avail == limit) {
-    pos_ += limit;
-    return {start, limit};
-  }
-  // The piece runs over the end of the buffer.
-  carry_.assign(start, avail);
-  pos_ = end_;
-  while (carry_.size() < limit && fill()) {
-    start = buf_.get();
-    avail = std::min(end_, limit - carry_.size());
-    if (const void* lf = std::memchr(start, '\n', avail)) {
-      const std::size_t n = static_cast<const char*>(lf) - start + 1;
-      carry_.append(start, n);
-      pos_ = n;
-      break;
+  piece_.clear();
+  for (;;) {
+    // Take characters from the buffer, dropping carriage returns.
+    const char* p = buf_.get() + pos_;
+    const char* const end = buf_.get() + end_;
+    while (p != end && piece_.size() < limit) {
+      const std::size_t room = limit - piece_.size();
+      const char* stop = p + std::min<std::size_t>(room, static_cast<std::size_t>(end - p));
+      const char* cr = find_byte(p, stop, '\r');
+      const char* lf = find_byte(p, cr ? cr : stop, '\n');
+      if (lf) {
+        piece_.append(p, lf + 1);
+        p = lf + 1;
+        pos_ = static_cast<std::size_t>(p - buf_.get());
+        column_ = 0;
+        return piece_;
+      }
+      piece_.append(p, cr ? cr : stop);
+      p = cr ? cr + 1 : stop;
     }
-    carry_.append(start, avail);
-    pos_ = avail;
+    pos_ = static_cast<std::size_t>(p - buf_.get());
+    if (piece_.size() == limit || !refill()) break;
   }
-  return carry_;
+  column_ += piece_.size();
+  return piece_;
+}
+
+std::string_view DosTextReader::whole_lines_without(char stop, bool& as_dos_text) {
+  if (column_ != 0) return {};
+  if (pos_ == end_ && !refill()) return {};
+  const char* const begin = buf_.get() + pos_;
+  const char* const end = buf_.get() + end_;
+  const char* halt = find_byte(begin, end, stop);  // Ctrl-Z never reaches the buffer
+  const char* cut = halt ? halt : end;
+  while (cut != begin && cut[-1] != '\n') --cut;
+  if (cut == begin) return {};
+  as_dos_text = is_dos_text(begin, cut);
+  pos_ += static_cast<std::size_t>(cut - begin);
+  return {begin, static_cast<std::size_t>(cut - begin)};
 }
 
 DosTextWriter::DosTextWriter(WriteFile& file, std::size_t buffer_size)
@@ -82,7 +116,7 @@ bool DosTextWriter::write(std::string_view text) {
     char* out = buf_.get() + used_;
     for (;;) {
       const void* lf = std::memchr(chunk.data(), '\n', chunk.size());
-      const std::size_t n = lf ? static_cast<const char*>(lf) - chunk.data() : chunk.size();
+      const std::size_t n = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - chunk.data()) : chunk.size();
       std::memcpy(out, chunk.data(), n);
       out += n;
       if (!lf) break;
@@ -93,6 +127,26 @@ bool DosTextWriter::write(std::string_view text) {
     used_ = static_cast<std::size_t>(out - buf_.get());
   }
   return ok_;
+}
+
+bool DosTextWriter::write_stripped(std::string_view raw) {
+  for (;;) {
+    const std::size_t cr = raw.find('\r');
+    if (!write(raw.substr(0, cr))) return false;
+    if (cr == std::string_view::npos) return true;
+    raw.remove_prefix(cr + 1);
+  }
+}
+
+bool DosTextWriter::write_verbatim(std::string_view bytes) {
+  if (!ok_) return false;
+  if (used_ + bytes.size() > capacity_) {
+    if (!flush()) return false;
+    if (bytes.size() >= capacity_) return ok_ = file_.write(bytes.data(), bytes.size());
+  }
+  std::memcpy(buf_.get() + used_, bytes.data(), bytes.size());
+  used_ += bytes.size();
+  return true;
 }
 
 bool DosTextWriter::flush() {

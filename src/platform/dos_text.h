@@ -19,15 +19,25 @@ class DosTextReader {
   // whichever comes first. Empty at the end of the file. Valid until the next call.
   std::string_view next(std::size_t limit);
 
+  // Characters of the current line already handed out.
+  std::size_t column() const { return column_; }
+
+  // Whole lines, from the start of a line on, that hold no `stop` byte and no Ctrl-Z, as they
+  // stand in the file (carriage returns included). `as_dos_text` tells whether they are already
+  // what writing them as DOS text would give: every CR right before an LF and every LF right
+  // after a CR. Empty when the next line does not qualify or is not wholly buffered.
+  std::string_view whole_lines_without(char stop, bool& as_dos_text);
+
  private:
-  bool fill();
+  bool refill();
 
   ReadFile& file_;
   std::size_t capacity_;
   std::unique_ptr<char[]> buf_;
   std::size_t pos_ = 0, end_ = 0;
-  bool done_ = false;
-  std::string carry_;  // a piece that runs over the end of the buffer
+  std::size_t column_ = 0;
+  bool eof_ = false;
+  std::string piece_;
 };
 
 class DosTextWriter {
@@ -36,6 +46,10 @@ class DosTextWriter {
 
   // False once any write has failed; nothing more is written then.
   bool write(std::string_view text);
+  // Writes raw file text as DOS text: its carriage returns dropped, then written like write().
+  bool write_stripped(std::string_view raw);
+  // Writes bytes that are DOS text already, unchanged.
+  bool write_verbatim(std::string_view bytes);
   // Writes what is buffered; true when everything written so far reached the file.
   bool flush();
 

@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""Writes the benchmark's templates with a fixed seed: plain, dense and typical."""
+import random
+import sys
+
+out = sys.argv[1]
+rng = random.Random(20261222)
+words = ("board caller message upload download file sysop night modem door chain mail "
+         "network local echo thread reply gold ratio screen ansi welcome").split()
+# User and system macros only: the clock and the disks would make the runs differ.
+macros = ("NAME PNAME REALNAME SL DSL UL DL ULK DLK FP GOLD RATIO CURSPEED SYSTEMNAME SYSOPNAME "
+          "LOGONS MSGPOST CITY STATE CALLERNUM NUMUSERS CALLSTODAY WAITING AGE NET_BIAS "
+          "REQ_RATIO LASTON FIRSTON USERNUM NOTE").split()
+
+
+def mixed(word):
+    return "".join(c.lower() if rng.random() < 0.3 else c for c in word)
+
+
+def text_line(width=70):
+    parts = []
+    while sum(len(p) + 1 for p in parts) < width:
+        parts.append(rng.choice(words))
+    return " ".join(parts)
+
+
+def dense_line():
+    line = text_line(40)
+    for _ in range(rng.choice((3, 4))):
+        cut = rng.randrange(len(line) + 1)
+        line = line[:cut] + " %" + mixed(rng.choice(macros)) + "% " + line[cut:]
+    return line
+
+
+def write(name, size, make):
+    with open(f"{out}/{name}.INP", "wb") as f:
+        n = 0
+        while n < size:
+            b = (make() + "\r\n").encode()
+            f.write(b)
+            n += len(b)
+
+
+write("PLAIN", 64 << 20, text_line)
+write("DENSE", 16 << 20, dense_line)
+esc = "\x1b["
+with open(f"{out}/TYPICAL.INP", "wb") as f:
+    body = []
+    picks = rng.sample(macros, 20)
+    for i in range(40):
+        line = f"{esc}1;3{i % 8}m" + text_line(60) + f"{esc}0m"
+        if i % 2 == 0:
+            line += " %" + picks[i // 2] + "%"
+        body.append(line)
+    f.write(("\r\n".join(body) + "\r\n").encode())
