@@ -8,8 +8,8 @@ namespace tolvek {
 namespace {
 class MemoryReadFile : public ReadFile {
  public:
-  MemoryReadFile(std::string content, std::size_t chunk, std::string name = {})
-      : content_(std::move(content)), chunk_(chunk), name_(std::move(name)) {}
+  MemoryReadFile(std::string content, std::size_t chunk, std::string name = {}, bool mappable = false)
+      : content_(std::move(content)), chunk_(chunk), name_(std::move(name)), mappable_(mappable) {}
   std::size_t read(char* buf, std::size_t n) override {
     const std::size_t k = std::min({n, chunk_, content_.size() - pos_});
     std::memcpy(buf, content_.data() + pos_, k);
@@ -21,6 +21,14 @@ class MemoryReadFile : public ReadFile {
     pos_ = std::min<std::uint64_t>(offset, content_.size());
     return true;
   }
+  std::string_view map(std::uint64_t offset, std::size_t n) override {
+    if (!mappable_ || offset >= content_.size()) return {};
+    // A fresh copy each time, so that a view kept past the next call shows up under ASan.
+    window_ = std::make_unique<char[]>(n);
+    n = std::min<std::size_t>(n, content_.size() - offset);
+    std::memcpy(window_.get(), content_.data() + offset, n);
+    return {window_.get(), n};
+  }
   const std::string& name() const { return name_; }
 
  private:
@@ -28,6 +36,8 @@ class MemoryReadFile : public ReadFile {
   std::size_t chunk_;
   std::size_t pos_ = 0;
   std::string name_;
+  bool mappable_;
+  std::unique_ptr<char[]> window_;
 };
 
 class MemoryWriteFile : public WriteFile {
@@ -50,8 +60,8 @@ class MemoryWriteFile : public WriteFile {
 };
 }  // namespace
 
-std::unique_ptr<ReadFile> memory_file(std::string content, std::size_t chunk) {
-  return std::make_unique<MemoryReadFile>(std::move(content), chunk);
+std::unique_ptr<ReadFile> memory_file(std::string content, std::size_t chunk, bool mappable) {
+  return std::make_unique<MemoryReadFile>(std::move(content), chunk, std::string(), mappable);
 }
 
 std::unique_ptr<ReadFile> MemoryFileSystem::open_read(const std::string& name) {

@@ -51,7 +51,9 @@ class MemoryFileSystem : public FileSystem {
   std::optional<std::string> env(const char* name) override;
 };
 
-// A ReadFile over a string, handing out at most `chunk` bytes a read.
-std::unique_ptr<ReadFile> memory_file(std::string content, std::size_t chunk = 1 << 20);
+// A ReadFile over a string, handing out at most `chunk` bytes a read; `mappable` lets it be
+// mapped as well.
+std::unique_ptr<ReadFile> memory_file(std::string content, std::size_t chunk = 1 << 20,
+                                      bool mappable = false);
 
 }  // namespace tolvek

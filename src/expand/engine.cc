@@ -1,6 +1,11 @@
 #include "expand/engine.h"
 
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "expand/textops.h"
 
@@ -9,11 +14,14 @@ namespace tolvek {
 namespace {
 constexpr std::size_t kLongestKeyword = 12;
 
-std::size_t hash_keyword(std::string_view folded) {
-  std::size_t h = 2166136261u;
-  for (char c : folded) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  return h;
+// Keywords are told apart well enough by their length and first, second and last letters;
+// the table compares the whole keyword after that.
+std::size_t hash_keyword(std::string_view k) {
+  return k.size() * 7919u + static_cast<unsigned char>(fold(k[0])) * 131u +
+         static_cast<unsigned char>(fold(k[1])) * 31u + static_cast<unsigned char>(fold(k.back()));
 }
+
+bool can_start_keyword(char c) { return fold(c) >= 'A' && fold(c) <= 'Z'; }
 
 bool folded_equal(const char* text, std::string_view keyword) {
   for (std::size_t i = 0; i < keyword.size(); ++i) {
@@ -34,14 +42,12 @@ Expander::Expander(const ValueContext& ctx) : ctx_(ctx) {
 }
 
 int Expander::lookup(std::string_view stretch) const {
-  if (stretch.size() < 2 || stretch.size() > kLongestKeyword) return -1;
-  char folded[kLongestKeyword];
-  for (std::size_t i = 0; i < stretch.size(); ++i) folded[i] = fold(stretch[i]);
-  const std::string_view key(folded, stretch.size());
-  for (std::size_t slot = hash_keyword(key) % names_.size(); names_[slot] != 0;
+  if (stretch.size() < 2 || stretch.size() > kLongestKeyword || !can_start_keyword(stretch[0])) return -1;
+  for (std::size_t slot = hash_keyword(stretch) % names_.size(); names_[slot] != 0;
        slot = (slot + 1) % names_.size()) {
     const std::size_t index = names_[slot] - 1u;
-    if (kMacros[index].keyword() == key) return static_cast<int>(index);
+    const std::string_view keyword = kMacros[index].keyword();
+    if (keyword.size() == stretch.size() && folded_equal(stretch.data(), keyword)) return static_cast<int>(index);
   }
   return -1;
 }
@@ -49,10 +55,18 @@ int Expander::lookup(std::string_view stretch) const {
 void Expander::scan(const std::string& line) {
   pct_.clear();
   hit_.clear();
-  const char* begin = line.data();
-  const char* end = begin + line.size();
-  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '%', end - p))); ++p) {
-    pct_.push_back(static_cast<std::size_t>(p - begin));
+  const char* const d = line.data();
+  const std::size_t n = line.size();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i percent = _mm_set1_epi8('%');
+  for (; i + 16 <= n; i += 16) {
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)), percent)));
+    for (; mask != 0; mask &= mask - 1) pct_.push_back(i + static_cast<std::size_t>(std::countr_zero(mask)));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (d[i] == '%') pct_.push_back(i);
   }
   for (std::size_t i = 0; i + 1 < pct_.size(); ++i) {
     hit_.push_back(lookup(std::string_view(line).substr(pct_[i] + 1, pct_[i + 1] - pct_[i] - 1)));
@@ -70,6 +84,29 @@ std::size_t Expander::walk(const std::string& line, std::size_t macro) const {
     i += swallows_next ? 2 : 1;
   }
   return std::string::npos;
+}
+
+// Puts the value in place of the macro that stands at pct_[at], and brings pct_ and hit_ up to
+// date: the stretches before and after the macro join around the value.
+void Expander::replace(std::string& line, std::size_t at, std::size_t macro, std::string_view value) {
+  const std::size_t pos = pct_[at];
+  const std::size_t name_size = kMacros[macro].name.size();
+  line.replace(pos, name_size, value);
+  if (value.find('%') != std::string_view::npos) {
+    scan(line);
+    return;
+  }
+  const bool closed = at + 2 < pct_.size();  // another '%' follows the macro
+  pct_.erase(pct_.begin() + static_cast<std::ptrdiff_t>(at), pct_.begin() + static_cast<std::ptrdiff_t>(at + 2));
+  for (std::size_t i = at; i < pct_.size(); ++i) pct_[i] = pct_[i] + value.size() - name_size;
+  const auto a = static_cast<std::ptrdiff_t>(at);
+  if (closed) {
+    hit_.erase(hit_.begin() + a, hit_.begin() + a + 2);
+    if (at > 0) hit_[at - 1] = lookup(std::string_view(line).substr(pct_[at - 1] + 1, pct_[at] - pct_[at - 1] - 1));
+  } else {
+    // The stretch before the macro now runs to the end of the line, where no '%' closes it.
+    hit_.erase(hit_.begin() + (at > 0 ? a - 1 : a), hit_.begin() + a + 1);
+  }
 }
 
 bool Expander::drive_group_present(const std::string& line, std::size_t group) {
@@ -99,10 +136,8 @@ void Expander::expand(std::string& line) {
       for (; macro < group_end; ++macro) {
         const std::size_t at = walk(line, macro);
         if (at == std::string::npos) continue;
-        const std::size_t pos = pct_[at];
         value_ = macro_value(kMacros[macro], ctx_);
-        line.replace(pos, kMacros[macro].name.size(), value_);
-        scan(line);
+        replace(line, at, macro, value_);
       }
       next = group_end;
       continue;
@@ -111,14 +146,12 @@ void Expander::expand(std::string& line) {
     const std::size_t at = walk(line, macro);
     if (at == std::string::npos) continue;
     const Macro& m = kMacros[macro];
-    const std::size_t pos = pct_[at];
     if (m.fixed()) {
-      line.replace(pos, m.name.size(), fixed_[macro]);
+      replace(line, at, macro, fixed_[macro]);
     } else {
       value_ = macro_value(m, ctx_);
-      line.replace(pos, m.name.size(), value_);
+      replace(line, at, macro, value_);
     }
-    scan(line);
   }
 }
 

@@ -29,6 +29,7 @@ class Expander {
 
  private:
   void scan(const std::string& line);
+  void replace(std::string& line, std::size_t at, std::size_t macro, std::string_view value);
   int lookup(std::string_view stretch) const;
   std::size_t walk(const std::string& line, std::size_t macro) const;
   bool drive_group_present(const std::string& line, std::size_t group);

@@ -7,7 +7,7 @@
 namespace tolvek {
 
 bool expand_text(ReadFile& in, WriteFile& out, Expander& expander) {
-  DosTextReader reader(in);
+  DosTextReader reader(in, 256 * 1024);
   DosTextWriter writer(out);
   std::string line;
   for (;;) {
@@ -15,7 +15,9 @@ bool expand_text(ReadFile& in, WriteFile& out, Expander& expander) {
     // already, copied as they stand.
     bool as_dos_text = false;
     if (std::string_view lines = reader.whole_lines_without('%', as_dos_text); !lines.empty()) {
-      if (!(as_dos_text ? writer.write_verbatim(lines) : writer.write_stripped(lines))) return false;
+      const bool ok = as_dos_text ? writer.copy_verbatim(lines, in, reader.offset_of_lines())
+                                  : writer.write_stripped(lines);
+      if (!ok) return false;
       continue;
     }
     const std::string_view piece = reader.next(kLinePiece - reader.column() % kLinePiece);

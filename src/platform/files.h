@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tolvek {
 
@@ -17,6 +18,12 @@ class ReadFile {
   virtual std::size_t read(char* buf, std::size_t n) = 0;
   virtual std::optional<std::uint64_t> size() = 0;
   virtual bool seek(std::uint64_t offset) = 0;
+  // Bytes [offset, offset + n) of the file, fewer at its end, as a view that stays valid until
+  // the next call; empty where the file cannot be mapped (then read() is the way).
+  virtual std::string_view map(std::uint64_t offset, std::size_t n) {
+    (void)offset, (void)n;
+    return {};
+  }
 };
 
 class WriteFile {
@@ -26,6 +33,12 @@ class WriteFile {
   virtual bool write(const char* data, std::size_t n) = 0;
   // False when the file could not be closed cleanly (data not written after all).
   virtual bool close() = 0;
+  // Appends n bytes of `in`, from `offset` on, without passing them through this program where
+  // the system can copy them itself. Returns how many were copied; the caller writes the rest.
+  virtual std::size_t copy_from(ReadFile& in, std::uint64_t offset, std::size_t n) {
+    (void)in, (void)offset, (void)n;
+    return 0;
+  }
 };
 
 class FileSystem {

@@ -1,6 +1,7 @@
 // Files on a POSIX system. Names are found as DOS finds them: letter case does not matter.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +17,10 @@ namespace {
 class PosixReadFile final : public ReadFile {
  public:
   PosixReadFile(int fd, const struct stat& st) : fd_(fd), st_(st) {}
-  ~PosixReadFile() override { ::close(fd_); }
+  ~PosixReadFile() override {
+    unmap();
+    ::close(fd_);
+  }
 
   std::size_t read(char* buf, std::size_t n) override {
     for (;;) {
@@ -33,11 +37,35 @@ class PosixReadFile final : public ReadFile {
   bool seek(std::uint64_t offset) override {
     return lseek(fd_, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(-1);
   }
+  std::string_view map(std::uint64_t offset, std::size_t n) override {
+    unmap();
+    struct stat st {};
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (offset >= size) return {};
+    if (n > size - offset) n = static_cast<std::size_t>(size - offset);
+    static const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    const std::uint64_t start = offset - offset % page;
+    const std::size_t length = n + static_cast<std::size_t>(offset - start);
+    void* p = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd_, static_cast<off_t>(start));
+    if (p == MAP_FAILED) return {};
+    map_ = p;
+    map_length_ = length;
+    return {static_cast<const char*>(p) + (offset - start), n};
+  }
   const struct stat& identity() const { return st_; }
+  int fd() const { return fd_; }
 
  private:
+  void unmap() {
+    if (map_ != nullptr) munmap(map_, map_length_);
+    map_ = nullptr;
+  }
+
   int fd_;
   struct stat st_;
+  void* map_ = nullptr;
+  std::size_t map_length_ = 0;
 };
 
 class PosixWriteFile final : public WriteFile {
@@ -57,6 +85,28 @@ class PosixWriteFile final : public WriteFile {
     }
     return true;
   }
+  std::size_t copy_from(ReadFile& in, std::uint64_t offset, std::size_t n) override {
+#if defined(__linux__)
+    auto* source = dynamic_cast<PosixReadFile*>(&in);
+    if (source == nullptr || !copy_in_kernel_) return 0;
+    auto off = static_cast<off_t>(offset);
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t c = copy_file_range(source->fd(), &off, fd_, nullptr, n - done, 0);
+      if (c < 0 && errno == EINTR) continue;
+      if (c <= 0) {
+        // Not for these files (another file system, a device): write them the usual way.
+        if (done == 0) copy_in_kernel_ = false;
+        break;
+      }
+      done += static_cast<std::size_t>(c);
+    }
+    return done;
+#else
+    return WriteFile::copy_from(in, offset, n);
+#endif
+  }
+
   bool close() override {
     const int fd = fd_;
     fd_ = -1;
@@ -65,6 +115,7 @@ class PosixWriteFile final : public WriteFile {
 
  private:
   int fd_;
+  bool copy_in_kernel_ = true;
 };
 
 class PosixFileSystem final : public FileSystem {
