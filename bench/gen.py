@@ -25,11 +25,11 @@ def text_line(width=70):
 
 
 def dense_line():
-    line = text_line(40)
-    for _ in range(rng.choice((3, 4))):
-        cut = rng.randrange(len(line) + 1)
-        line = line[:cut] + " %" + mixed(rng.choice(macros)) + "% " + line[cut:]
-    return line
+    # Distinct macros between words, so that every tool has the same work to do.
+    parts = text_line(40).split(" ")
+    for m in rng.sample(macros, rng.choice((3, 4))):
+        parts.insert(rng.randrange(len(parts) + 1), "%" + mixed(m) + "%")
+    return " ".join(parts)
 
 
 def write(name, size, make):

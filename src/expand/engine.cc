@@ -42,7 +42,6 @@ Expander::Expander(const ValueContext& ctx) : ctx_(ctx) {
 }
 
 int Expander::lookup(std::string_view stretch) const {
-  if (stretch.size() < 2 || stretch.size() > kLongestKeyword || !can_start_keyword(stretch[0])) return -1;
   for (std::size_t slot = hash_keyword(stretch) % names_.size(); names_[slot] != 0;
        slot = (slot + 1) % names_.size()) {
     const std::size_t index = names_[slot] - 1u;
@@ -53,8 +52,7 @@ int Expander::lookup(std::string_view stretch) const {
 }
 
 void Expander::scan(const std::string& line) {
-  pct_.clear();
-  hit_.clear();
+  marks_.clear();
   const char* const d = line.data();
   const std::size_t n = line.size();
   std::size_t i = 0;
@@ -62,51 +60,48 @@ void Expander::scan(const std::string& line) {
   const __m128i percent = _mm_set1_epi8('%');
   for (; i + 16 <= n; i += 16) {
     auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)), percent)));
-    for (; mask != 0; mask &= mask - 1) pct_.push_back(i + static_cast<std::size_t>(std::countr_zero(mask)));
+    for (; mask != 0; mask &= mask - 1) marks_.push_back({static_cast<std::uint32_t>(i + static_cast<std::size_t>(std::countr_zero(mask))), -1});
   }
 #endif
   for (; i < n; ++i) {
-    if (d[i] == '%') pct_.push_back(i);
+    if (d[i] == '%') marks_.push_back({static_cast<std::uint32_t>(i), -1});
   }
-  for (std::size_t i = 0; i + 1 < pct_.size(); ++i) {
-    hit_.push_back(lookup(std::string_view(line).substr(pct_[i] + 1, pct_[i + 1] - pct_[i] - 1)));
-  }
+  for (std::size_t m = 0; m + 1 < marks_.size(); ++m) marks_[m].hit = lookup_between(line, m);
 }
 
-// The index into pct_ of the '%' where the scanning rule finds the macro, or npos.
+int Expander::lookup_between(const std::string& line, std::size_t m) const {
+  const std::size_t begin = marks_[m].pos + 1u;
+  const std::size_t size = marks_[m + 1].pos - begin;
+  if (size < 2 || size > kLongestKeyword || !can_start_keyword(line[begin])) return -1;
+  return lookup(std::string_view(line.data() + begin, size));
+}
+
+// The index into marks_ of the '%' where the scanning rule finds the macro, or npos.
 std::size_t Expander::walk(const std::string& line, std::size_t macro) const {
   const std::string_view keyword = kMacros[macro].keyword();
   std::size_t i = 0;
-  while (i < hit_.size()) {
-    if (hit_[i] == static_cast<int>(macro)) return i;
-    const std::size_t stretch = pct_[i + 1] - pct_[i] - 1;
-    const bool swallows_next = stretch < keyword.size() && folded_equal(line.data() + pct_[i] + 1, keyword.substr(0, stretch));
+  while (i + 1 < marks_.size()) {
+    if (marks_[i].hit == static_cast<int>(macro)) return i;
+    const std::size_t stretch = marks_[i + 1].pos - marks_[i].pos - 1;
+    const bool swallows_next = stretch < keyword.size() && folded_equal(line.data() + marks_[i].pos + 1, keyword.substr(0, stretch));
     i += swallows_next ? 2 : 1;
   }
   return std::string::npos;
 }
 
-// Puts the value in place of the macro that stands at pct_[at], and brings pct_ and hit_ up to
-// date: the stretches before and after the macro join around the value.
+// Puts the value in place of the macro that stands at marks_[at], and brings marks_ up to date:
+// the stretches before and after the macro join around the value.
 void Expander::replace(std::string& line, std::size_t at, std::size_t macro, std::string_view value) {
-  const std::size_t pos = pct_[at];
   const std::size_t name_size = kMacros[macro].name.size();
-  line.replace(pos, name_size, value);
+  line.replace(marks_[at].pos, name_size, value);
   if (value.find('%') != std::string_view::npos) {
     scan(line);
     return;
   }
-  const bool closed = at + 2 < pct_.size();  // another '%' follows the macro
-  pct_.erase(pct_.begin() + static_cast<std::ptrdiff_t>(at), pct_.begin() + static_cast<std::ptrdiff_t>(at + 2));
-  for (std::size_t i = at; i < pct_.size(); ++i) pct_[i] = pct_[i] + value.size() - name_size;
-  const auto a = static_cast<std::ptrdiff_t>(at);
-  if (closed) {
-    hit_.erase(hit_.begin() + a, hit_.begin() + a + 2);
-    if (at > 0) hit_[at - 1] = lookup(std::string_view(line).substr(pct_[at - 1] + 1, pct_[at] - pct_[at - 1] - 1));
-  } else {
-    // The stretch before the macro now runs to the end of the line, where no '%' closes it.
-    hit_.erase(hit_.begin() + (at > 0 ? a - 1 : a), hit_.begin() + a + 1);
-  }
+  marks_.erase(marks_.begin() + static_cast<std::ptrdiff_t>(at), marks_.begin() + static_cast<std::ptrdiff_t>(at + 2));
+  const auto delta = static_cast<std::uint32_t>(value.size() - name_size);  // wraps when shrinking
+  for (std::size_t i = at; i < marks_.size(); ++i) marks_[i].pos += delta;
+  if (at > 0) marks_[at - 1].hit = at < marks_.size() ? lookup_between(line, at - 1) : -1;
 }
 
 bool Expander::drive_group_present(const std::string& line, std::size_t group) {
@@ -119,8 +114,8 @@ void Expander::expand(std::string& line) {
   for (;;) {
     // The earliest macro of the list, not yet searched, whose name stands between two '%'.
     int found = -1;
-    for (int h : hit_) {
-      if (h >= static_cast<int>(next) && (found < 0 || h < found)) found = h;
+    for (const Mark& mark : marks_) {
+      if (mark.hit >= static_cast<int>(next) && (found < 0 || mark.hit < found)) found = mark.hit;
     }
     if (found < 0) return;
     std::size_t macro = static_cast<std::size_t>(found);

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,14 +32,20 @@ class Expander {
   void scan(const std::string& line);
   void replace(std::string& line, std::size_t at, std::size_t macro, std::string_view value);
   int lookup(std::string_view stretch) const;
+  int lookup_between(const std::string& line, std::size_t mark) const;
   std::size_t walk(const std::string& line, std::size_t macro) const;
   bool drive_group_present(const std::string& line, std::size_t group);
 
   ValueContext ctx_;
   std::array<std::string, kMacroCount> fixed_;  // values that cannot change during the run
   std::array<std::uint8_t, 512> names_{};       // hash of a keyword -> macro index + 1
-  std::vector<std::size_t> pct_;                // positions of '%' in the line
-  std::vector<int> hit_;                        // macro found in the stretch after pct_[i], or -1
+  // A '%' of the line, and the macro whose keyword stands between it and the next '%' (-1 for
+  // none, and always for the last '%', which no '%' closes).
+  struct Mark {
+    std::uint32_t pos;
+    std::int32_t hit;
+  };
+  std::vector<Mark> marks_;
   std::string value_;
 };
 

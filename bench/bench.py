@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""tolvek side by side with cat (the floor) and a perl peer, on generated templates.
+
+Runs are interleaved (tolvek, cat, perl, tolvek, ...) after a warm-up; the table shows medians.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(HERE)
+
+
+def sh(cmd, cwd):
+    subprocess.run(cmd, shell=True, cwd=cwd, check=True, executable="/bin/bash")
+
+
+def timed(cmd, cwd):
+    start = time.perf_counter()
+    sh(cmd, cwd)
+    return time.perf_counter() - start
+
+
+def peak_kib(cmd, cwd):
+    sh(f"/usr/bin/time -f %M -o {cwd}/RSS {cmd}", cwd)
+    return int(open(f"{cwd}/RSS").read().split()[-1])
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--build", default=os.path.join(TOP, "build"), help="build tree with tolvek")
+    ap.add_argument("--runs", type=int, default=7)
+    args = ap.parse_args()
+    tolvek = os.path.join(args.build, "tolvek")
+    mkboard = os.path.join(args.build, "tolvek-mkboard")
+    work = tempfile.mkdtemp(prefix="tolvek-bench-")
+    try:
+        sh(f"{mkboard} {TOP}/examples/board/board.txt .", work)
+        sh(f"python3 {HERE}/gen.py .", work)
+        # The values of every macro but the clock and disk ones, for the perl peer.
+        names = [l.split('"')[1] for l in open(f"{TOP}/fuzz/macros.dict") if l.startswith("m")]
+        with open(f"{work}/ALL.INP", "w", newline="") as f:
+            for n in names:
+                if n not in ("%TIME%", "%DATE%") and "_FREE_" not in n:
+                    f.write(f"[{n.strip('%')}]{n}\r\n")
+        sh(f"{tolvek} /I:ALL.INP /O:VALUES >/dev/null", work)
+        os.environ["VALUES"] = f"{work}/VALUES"
+        cases = [("plain", "PLAIN.INP", 1), ("dense", "DENSE.INP", 1), ("typical", "TYPICAL.INP", 200)]
+        print(f"cores: {os.cpu_count()}, runs: {args.runs} (median, after one warm-up)")
+        print(f"{'template':8} {'tool':7} {'median s':>10} {'MB/s':>9} {'peak KiB':>9} {'x cat':>7} {'perl/x':>7}")
+        for name, inp, loops in cases:
+            size = os.path.getsize(f"{work}/{inp}") * loops
+            loop = (lambda c: f"for i in $(seq {loops}); do {c}; done") if loops > 1 else (lambda c: c)
+            tools = {
+                "tolvek": f"{tolvek} /I:{inp} /O:OUT.TOLVEK >/dev/null",
+                "cat": f"cat {inp} > OUT.CAT",
+                "perl": f"perl -p {HERE}/peer.pl < {inp} > OUT.PERL",
+            }
+            times = {t: [] for t in tools}
+            for t, c in tools.items():
+                sh(loop(c), work)  # warm-up
+            for _ in range(args.runs):
+                for t, c in tools.items():
+                    times[t].append(timed(loop(c), work))
+            med = {t: statistics.median(v) for t, v in times.items()}
+            for t, c in tools.items():
+                per = med[t] / loops
+                print(f"{name:8} {t:7} {per:10.5f} {size / med[t] / 1e6:9.1f} {peak_kib(c, work):9d} "
+                      f"{med[t] / med['cat']:7.2f} {med['perl'] / med[t]:7.1f}")
+            same = open(f"{work}/OUT.TOLVEK", "rb").read() == open(f"{work}/OUT.PERL", "rb").read()
+            print(f"{name:8} outputs of tolvek and perl {'are the same' if same else 'DIFFER'}")
+    finally:
+        shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
