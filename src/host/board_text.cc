@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "host/handoff.h"
+
 namespace tolvek {
 
 namespace {
@@ -197,6 +199,18 @@ std::string parse_board(std::string_view text, std::string_view filename, Board&
   }
   if (!userreclen_set) board.syscfg.set_number(field(kConfigrec, "userreclen"), kUserrec.size);
   return {};
+}
+
+HostData host_data(const Board& board) {
+  HostData host;
+  host.usernum = decimal16(board.chain_lines[0]);
+  host.curspeed = board.chain_lines[19];
+  host.syscfg = board.syscfg;
+  host.status = board.status;
+  if (auto it = board.users.find(static_cast<std::uint16_t>(host.usernum)); it != board.users.end()) {
+    host.thisuser = it->second;
+  }
+  return host;
 }
 
 std::string user_list_image(const Board& board) {

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/host_data.h"
 #include "host/records.h"
 
 namespace tolvek {
@@ -40,6 +41,9 @@ std::string parse_board(std::string_view text, std::string_view filename, Board&
 
 // Sets one field (or bit member) from its text; returns what is wrong, empty on success.
 std::string set_field(Record& rec, std::string_view key, std::string_view value);
+
+// The host data of the board, with the user its hand-off file names as the caller.
+HostData host_data(const Board& board);
 
 // The file images.
 std::string user_list_image(const Board& board);  // records of userreclen bytes, 0 to the last

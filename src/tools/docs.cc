@@ -1,0 +1,64 @@
+// tolvek-docs: writes the macro reference from the macro table, with examples from a board
+// description. Used by the build for the manual page and for docs/MACROS.md.
+//   tolvek-docs markdown|roff BOARD.TXT [TEMPLATE [OUTPUT]]
+// With TEMPLATE, the table replaces the line "@MACROS@" of that file.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "host/board_text.h"
+#include "tools/macro_reference.h"
+
+namespace {
+bool read(const char* path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  text = s.str();
+  return static_cast<bool>(in);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3 || (std::string(argv[1]) != "markdown" && std::string(argv[1]) != "roff")) {
+    std::cerr << "usage: tolvek-docs markdown|roff BOARD.TXT [TEMPLATE [OUTPUT]]\n";
+    return 2;
+  }
+  std::string description;
+  tolvek::Board board;
+  if (!read(argv[2], description)) {
+    std::cerr << "tolvek-docs: cannot read " << argv[2] << "\n";
+    return 1;
+  }
+  if (std::string error = tolvek::parse_board(description, argv[2], board); !error.empty()) {
+    std::cerr << "tolvek-docs: " << error << "\n";
+    return 1;
+  }
+  const tolvek::HostData host = tolvek::host_data(board);
+  const auto format = std::string(argv[1]) == "roff" ? tolvek::ReferenceFormat::roff : tolvek::ReferenceFormat::markdown;
+  std::string text = tolvek::macro_reference(host, format);
+  if (argc >= 4) {
+    std::string tmpl;
+    if (!read(argv[3], tmpl)) {
+      std::cerr << "tolvek-docs: cannot read " << argv[3] << "\n";
+      return 1;
+    }
+    const std::size_t at = tmpl.find("@MACROS@\n");
+    if (at == std::string::npos) {
+      std::cerr << "tolvek-docs: no @MACROS@ line in " << argv[3] << "\n";
+      return 1;
+    }
+    text = tmpl.replace(at, 9, text);
+  }
+  if (argc >= 5) {
+    std::ofstream out(argv[4], std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) {
+      std::cerr << "tolvek-docs: cannot write " << argv[4] << "\n";
+      return 1;
+    }
+    return 0;
+  }
+  std::cout << text;
+  return std::cout.flush() ? 0 : 1;
+}

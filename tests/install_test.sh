@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the build tree into a temporary prefix and packages it as a .deb, and runs the
+# installed tolvek on the installed sample board both times.
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+check() {  # prefix
+  local prefix=$1 board=$work/board-$RANDOM
+  test -x "$prefix/bin/tolvek" && test -x "$prefix/bin/tolvek-mkboard"
+  test -f "$prefix/share/man/man1/tolvek.1" && test -f "$prefix/share/man/man1/tolvek-mkboard.1"
+  "$prefix/bin/tolvek-mkboard" "$prefix/share/doc/tolvek/examples/board.txt" "$board"
+  cp "$prefix/share/doc/tolvek/examples/WELCOME.INP" "$board/"
+  (cd "$board" && "$prefix/bin/tolvek" /I:WELCOME.INP /O:WELCOME.OUT >/dev/null)
+  grep -q "Welcome to The Harbour Light BBS, John McDonald!" "$board/WELCOME.OUT"
+}
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+check "$work/prefix"
+
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >/dev/null)
+deb=$(ls "$work"/pkg/*.deb)
+dpkg-deb -I "$deb" | grep -q "Package: tolvek"
+if dpkg-deb -I "$deb" | grep -q "^ Depends:"; then
+  echo "the statically linked package should depend on nothing"; dpkg-deb -I "$deb"; exit 1
+fi
+dpkg-deb -x "$deb" "$work/root"
+check "$work/root/usr"
+echo "installed and packaged: $(basename "$deb")"
