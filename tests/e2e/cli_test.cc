@@ -103,6 +103,7 @@ TEST_F(CliTest, UploadMissingStopsBeforeDownload) {
 }
 
 TEST_F(CliTest, ProgramPathNeverSelectsAMode) {
+  if (kUnderWine) GTEST_SKIP() << "Wine hands the program its own path";
   // A program path beginning with "/d" must not select upload/download mode.
   write_file(dir / "TOLVEK.INP", "%SL%");
   const Result r = run(TOLVEK_BINARY, dir.path(), {}, {}, "/data/bbs/tolvek");

@@ -210,6 +210,7 @@ TEST_F(FaultsTest, TextsWithoutNulAndOddFloats) {
 }
 
 TEST_F(FaultsTest, MemoryDoesNotGrowWithTheTemplate) {
+  if (kUnderWine) GTEST_SKIP() << "the peak would be Wine's";
   // The templates are written piece by piece, so that this process stays small: a child's peak
   // counts the memory it was forked with.
   auto peak_for = [&](const std::string& piece, std::size_t copies) {

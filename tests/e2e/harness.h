@@ -11,6 +11,16 @@
 
 namespace tolvek::e2e {
 
+// The tests also run against the Windows programs, under Wine.
+#if defined(TOLVEK_UNDER_WINE)
+inline constexpr bool kUnderWine = true;
+#else
+inline constexpr bool kUnderWine = false;
+#endif
+
+// How tolvek-mkboard ends the lines of its messages: the platform's text convention.
+inline constexpr const char* kMessageLineEnd = kUnderWine ? "\r\n" : "\n";
+
 struct Result {
   int exit_code = -1;
   std::string out;  // standard output, byte for byte

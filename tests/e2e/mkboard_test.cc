@@ -36,7 +36,7 @@ TEST(Mkboard, MistakesNameFileLineAndKeyAndWriteNothing) {
     write_file(dir / "b.txt", c.text);
     const Result r = run(TOLVEK_MKBOARD, dir.path(), {"b.txt", "board"});
     EXPECT_EQ(r.exit_code, 1) << c.text;
-    EXPECT_EQ(r.err, std::string("tolvek-mkboard: ") + c.error + "\n") << c.text;
+    EXPECT_EQ(r.err, std::string("tolvek-mkboard: ") + c.error + kMessageLineEnd) << c.text;
     EXPECT_FALSE(std::filesystem::exists(dir / "board")) << c.text;
   }
 }
