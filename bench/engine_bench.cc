@@ -40,9 +40,15 @@ void expand_line(benchmark::State& state, const std::string& text) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void NoPercent(benchmark::State& s) { expand_line(s, "An ordinary line of a welcome screen, with no macro in it at all.\n"); }
-void OneMacro(benchmark::State& s) { expand_line(s, "Welcome back to the board, %PNAME%, and enjoy your stay here!\n"); }
-void Dense(benchmark::State& s) { expand_line(s, "%Name% on %SYSTEMNAME% at %curspeed% with SL %sl% ratio %RATIO%\n"); }
+void NoPercent(benchmark::State& s) {
+  expand_line(s, "An ordinary line of a welcome screen, with no macro in it at all.\n");
+}
+void OneMacro(benchmark::State& s) {
+  expand_line(s, "Welcome back to the board, %PNAME%, and enjoy your stay here!\n");
+}
+void Dense(benchmark::State& s) {
+  expand_line(s, "%Name% on %SYSTEMNAME% at %curspeed% with SL %sl% ratio %RATIO%\n");
+}
 
 BENCHMARK(NoPercent);
 BENCHMARK(OneMacro);

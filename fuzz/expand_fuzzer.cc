@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string a(piece), b(piece);
     if (a.find('%') != std::string::npos) engine.expand(a);
     reference_expand(b, reference);
-    if (a != b || disks1.queries != disks2.queries || clock1.timer_reads != clock2.timer_reads) __builtin_trap();
+    if (a != b || disks1.queries != disks2.queries || clock1.timer_reads != clock2.timer_reads)
+      __builtin_trap();
   }
   return 0;
 }

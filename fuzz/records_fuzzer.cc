@@ -15,15 +15,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Record rec(*layout, image);
     for (const Field& f : layout->fields) {
       switch (f.type) {
-        case FieldType::text: sum += rec.text(f).size(); break;
+        case FieldType::text:
+          sum += rec.text(f).size();
+          break;
         case FieldType::i16:
-        case FieldType::i32: sum += static_cast<std::size_t>(rec.signed_value(f)); break;
-        case FieldType::f32: sum += rec.float_value(f) > 0; break;
+        case FieldType::i32:
+          sum += static_cast<std::size_t>(rec.signed_value(f));
+          break;
+        case FieldType::f32:
+          sum += rec.float_value(f) > 0;
+          break;
         case FieldType::record:
           for (std::size_t i = 0; i < f.count; ++i) sum += rec.element(f, i).bytes().size();
           break;
-        case FieldType::bytes: break;
-        default: sum += rec.unsigned_value(f);
+        case FieldType::bytes:
+          break;
+        default:
+          sum += rec.unsigned_value(f);
       }
     }
   }

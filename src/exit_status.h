@@ -8,13 +8,13 @@ namespace tolvek {
 
 enum ExitCode : int {
   kExitOk = 0,
-  kExitHandoff = 1,      // the hand-off file cannot be opened
-  kExitSystemData = 2,   // CONFIG.DAT, STATUS.DAT or the list file cannot be opened
-  kExitUserList = 3,     // USER.LST cannot be opened or lacks the caller; bad list-file line
-  kExitTemplate = 4,     // a template cannot be opened
-  kExitOutput = 5,       // an output file cannot be opened
-  kExitWrite = 6,        // an output file could not be written completely
-  kExitUsage = 255,      // /? or -?
+  kExitHandoff = 1,     // the hand-off file cannot be opened
+  kExitSystemData = 2,  // CONFIG.DAT, STATUS.DAT or the list file cannot be opened
+  kExitUserList = 3,    // USER.LST cannot be opened or lacks the caller; bad list-file line
+  kExitTemplate = 4,    // a template cannot be opened
+  kExitOutput = 5,      // an output file cannot be opened
+  kExitWrite = 6,       // an output file could not be written completely
+  kExitUsage = 255,     // /? or -?
 };
 
 struct Failure {

@@ -8,7 +8,8 @@ namespace tolvek {
 namespace {
 class MemoryReadFile : public ReadFile {
  public:
-  MemoryReadFile(std::string content, std::size_t chunk, std::string name = {}, bool mappable = false)
+  MemoryReadFile(std::string content, std::size_t chunk, std::string name = {},
+                 bool mappable = false)
       : content_(std::move(content)), chunk_(chunk), name_(std::move(name)), mappable_(mappable) {}
   std::size_t read(char* buf, std::size_t n) override {
     const std::size_t k = std::min({n, chunk_, content_.size() - pos_});
@@ -71,7 +72,8 @@ std::unique_ptr<ReadFile> MemoryFileSystem::open_read(const std::string& name) {
   return std::make_unique<MemoryReadFile>(it->second, 1 << 20, name);
 }
 
-std::unique_ptr<WriteFile> MemoryFileSystem::open_write(const std::string& name, const ReadFile* source) {
+std::unique_ptr<WriteFile> MemoryFileSystem::open_write(const std::string& name,
+                                                        const ReadFile* source) {
   opened.push_back(name);
   if (name.empty()) return nullptr;
   if (source && static_cast<const MemoryReadFile*>(source)->name() == name) return nullptr;

@@ -12,7 +12,8 @@ void reference_expand(std::string& s, const ValueContext& ctx) {
   for (std::size_t i = 0; i < kMacroCount; ++i) {
     const Macro& m = kMacros[i];
     if (i >= kFirstDiskMacro && (i - kFirstDiskMacro) % kDriveGroupSize == 0 &&
-        s.find(kDriveGroups[(i - kFirstDiskMacro) / kDriveGroupSize].precheck) == std::string::npos) {
+        s.find(kDriveGroups[(i - kFirstDiskMacro) / kDriveGroupSize].precheck) ==
+            std::string::npos) {
       i += kDriveGroupSize - 1;
       continue;
     }

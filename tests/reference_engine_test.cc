@@ -1,4 +1,6 @@
 // The engine against the plain reference expansion, on many generated lines.
+#include "reference_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -6,7 +8,6 @@
 #include "expand/engine.h"
 #include "fakes.h"
 #include "host_fixture.h"
-#include "reference_engine.h"
 
 namespace tolvek {
 namespace {
@@ -44,7 +45,8 @@ usernum = 0
 
 std::string random_line(std::mt19937& rng) {
   static const std::vector<std::string> fragments = [] {
-    std::vector<std::string> f = {"%", "%%", " ", "x", "NA", "%NA", "C_FREE_", "D_FREE_", "c_free_", "\n", "#", "_", "SL", "%S"};
+    std::vector<std::string> f = {"%",       "%%",      " ",  "x", "NA", "%NA", "C_FREE_",
+                                  "D_FREE_", "c_free_", "\n", "#", "_",  "SL",  "%S"};
     for (const Macro& m : kMacros) {
       f.emplace_back(m.name);
       f.emplace_back(m.name.substr(0, m.name.size() - 1));

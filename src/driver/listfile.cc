@@ -27,12 +27,15 @@ Failure run_list(const std::string& listname, Expander& expander, FileSystem& fs
   if (!file) return {kExitSystemData, "* Couldn't open listfile " + listname + ".\n\n"};
   DosTextReader reader(*file);
   ListEntry entry;
-  for (std::string_view line; !(line = reader.next(std::numeric_limits<std::size_t>::max())).empty();) {
+  for (std::string_view line;
+       !(line = reader.next(std::numeric_limits<std::size_t>::max())).empty();) {
     switch (parse_list_line(line, entry)) {
       case ListError::no_input:
-        return {kExitUserList, "* Error in listfile " + listname + " (can't determine inputfile).\n\n"};
+        return {kExitUserList,
+                "* Error in listfile " + listname + " (can't determine inputfile).\n\n"};
       case ListError::no_output:
-        return {kExitUserList, "* Error in listfile " + listname + " (can't determine outputfile).\n\n"};
+        return {kExitUserList,
+                "* Error in listfile " + listname + " (can't determine outputfile).\n\n"};
       case ListError::none:
         break;
     }

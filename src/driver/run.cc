@@ -12,7 +12,8 @@ namespace {
 Failure run_mode(const Options& o, const HostData& host, Expander& expander, FileSystem& fs) {
   if (o.makedls) {
     const std::string_view gfilesdir = host.syscfg.text(field(kConfigrec, "gfilesdir"));
-    if (Failure f = process_file("UPLOAD.INP", join_dir(gfilesdir, "UPLOAD.MSG"), expander, fs)) return f;
+    if (Failure f = process_file("UPLOAD.INP", join_dir(gfilesdir, "UPLOAD.MSG"), expander, fs))
+      return f;
     return process_file("DOWNLOAD.INP", join_dir(gfilesdir, "DOWNLOAD.MSG"), expander, fs);
   }
   if (o.uselist != 0) return run_list(o.listfile, expander, fs);

@@ -14,7 +14,8 @@ std::string freespace(std::uint64_t free_bytes, int type) {
       // Hundredths of a megabyte: the whole megabytes times 100 plus the rounded hundredths of
       // the rest, which keeps 64-bit counts exact.
       const std::uint64_t whole = free_bytes >> 20;
-      const std::uint64_t cents = whole * 100 + round_half_even_shift((free_bytes & 0xFFFFF) * 100, 20);
+      const std::uint64_t cents =
+          whole * 100 + round_half_even_shift((free_bytes & 0xFFFFF) * 100, 20);
       std::string text = unsigned_text(cents / 100);
       const auto frac = static_cast<unsigned>(cents % 100);
       text += '.';

@@ -1,7 +1,6 @@
 #include "expand/engine.h"
 
 #include <bit>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,7 +20,9 @@ std::size_t hash_keyword(std::string_view k) {
          static_cast<unsigned char>(fold(k[1])) * 31u + static_cast<unsigned char>(fold(k.back()));
 }
 
-bool can_start_keyword(char c) { return fold(c) >= 'A' && fold(c) <= 'Z'; }
+bool can_start_keyword(char c) {
+  return fold(c) >= 'A' && fold(c) <= 'Z';
+}
 
 bool folded_equal(const char* text, std::string_view keyword) {
   for (std::size_t i = 0; i < keyword.size(); ++i) {
@@ -46,7 +47,8 @@ int Expander::lookup(std::string_view stretch) const {
        slot = (slot + 1) % names_.size()) {
     const std::size_t index = names_[slot] - 1u;
     const std::string_view keyword = kMacros[index].keyword();
-    if (keyword.size() == stretch.size() && folded_equal(stretch.data(), keyword)) return static_cast<int>(index);
+    if (keyword.size() == stretch.size() && folded_equal(stretch.data(), keyword))
+      return static_cast<int>(index);
   }
   return -1;
 }
@@ -59,8 +61,11 @@ void Expander::scan(const std::string& line) {
 #if defined(__SSE2__)
   const __m128i percent = _mm_set1_epi8('%');
   for (; i + 16 <= n; i += 16) {
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)), percent)));
-    for (; mask != 0; mask &= mask - 1) marks_.push_back({static_cast<std::uint32_t>(i + static_cast<std::size_t>(std::countr_zero(mask))), -1});
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)), percent)));
+    for (; mask != 0; mask &= mask - 1)
+      marks_.push_back(
+          {static_cast<std::uint32_t>(i + static_cast<std::size_t>(std::countr_zero(mask))), -1});
   }
 #endif
   for (; i < n; ++i) {
@@ -83,7 +88,9 @@ std::size_t Expander::walk(const std::string& line, std::size_t macro) const {
   while (i + 1 < marks_.size()) {
     if (marks_[i].hit == static_cast<int>(macro)) return i;
     const std::size_t stretch = marks_[i + 1].pos - marks_[i].pos - 1;
-    const bool swallows_next = stretch < keyword.size() && folded_equal(line.data() + marks_[i].pos + 1, keyword.substr(0, stretch));
+    const bool swallows_next =
+        stretch < keyword.size() &&
+        folded_equal(line.data() + marks_[i].pos + 1, keyword.substr(0, stretch));
     i += swallows_next ? 2 : 1;
   }
   return std::string::npos;
@@ -91,14 +98,16 @@ std::size_t Expander::walk(const std::string& line, std::size_t macro) const {
 
 // Puts the value in place of the macro that stands at marks_[at], and brings marks_ up to date:
 // the stretches before and after the macro join around the value.
-void Expander::replace(std::string& line, std::size_t at, std::size_t macro, std::string_view value) {
+void Expander::replace(std::string& line, std::size_t at, std::size_t macro,
+                       std::string_view value) {
   const std::size_t name_size = kMacros[macro].name.size();
   line.replace(marks_[at].pos, name_size, value);
   if (value.find('%') != std::string_view::npos) {
     scan(line);
     return;
   }
-  marks_.erase(marks_.begin() + static_cast<std::ptrdiff_t>(at), marks_.begin() + static_cast<std::ptrdiff_t>(at + 2));
+  marks_.erase(marks_.begin() + static_cast<std::ptrdiff_t>(at),
+               marks_.begin() + static_cast<std::ptrdiff_t>(at + 2));
   const auto delta = static_cast<std::uint32_t>(value.size() - name_size);  // wraps when shrinking
   for (std::size_t i = at; i < marks_.size(); ++i) marks_[i].pos += delta;
   if (at > 0) marks_[at - 1].hit = at < marks_.size() ? lookup_between(line, at - 1) : -1;

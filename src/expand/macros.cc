@@ -21,7 +21,9 @@ constexpr bool table_is_consistent() {
     if (in_disk_range != (m.source == Source::disk)) return false;
     if (in_disk_range) {
       const DriveGroup& g = kDriveGroups[(i - kFirstDiskMacro) / kDriveGroupSize];
-      if (m.drive != (i - kFirstDiskMacro) / kDriveGroupSize + 1 || !m.name.substr(1).starts_with(g.precheck)) return false;
+      if (m.drive != (i - kFirstDiskMacro) / kDriveGroupSize + 1 ||
+          !m.name.substr(1).starts_with(g.precheck))
+        return false;
     }
   }
   return true;

@@ -199,8 +199,8 @@ struct DriveGroup {
   std::size_t first;  // index of its first macro in kMacros
 };
 inline constexpr std::size_t kDriveGroupSize = 4;
-inline constexpr std::array<DriveGroup, 4> kDriveGroups = {{
-    {"C_FREE_", 85}, {"D_FREE_", 89}, {"E_FREE_", 93}, {"F_FREE_", 97}}};
+inline constexpr std::array<DriveGroup, 4> kDriveGroups = {
+    {{"C_FREE_", 85}, {"D_FREE_", 89}, {"E_FREE_", 93}, {"F_FREE_", 97}}};
 inline constexpr std::size_t kFirstDiskMacro = 85;
 
 // Where a macro's value comes from at run time.

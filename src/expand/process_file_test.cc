@@ -35,7 +35,9 @@ TEST_F(ProcessFileTest, Lines) {
   EXPECT_EQ(expand("plain\nline\n"), "plain\r\nline\r\n");
   EXPECT_EQ(expand("%SL%\r\nlast %SL%"), "50\r\nlast 50");
   EXPECT_EQ(expand("a\rb\x1A%SL%\n"), "ab");
-  EXPECT_EQ(expand(std::string("\0%SL%\0\n", 7)), std::string("\0" "50\0\r\n", 6));
+  EXPECT_EQ(expand(std::string("\0%SL%\0\n", 7)), std::string("\0"
+                                                              "50\0\r\n",
+                                                              6));
 }
 
 TEST_F(ProcessFileTest, LongLinesGoInPiecesOf159) {

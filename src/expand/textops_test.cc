@@ -12,11 +12,21 @@ TEST(Strpos, ScanningRule) {
     std::size_t want;
   };
   const Case cases[] = {
-      {"%NAME%", "HI%NAME%", 3},   {"%name%", "%NAME%", 1},  {"%NAME%", "%%NAME%", 0},
-      {"%NAME%", "%%%NAME%", 3},   {"%NAME%", "%NA%NAME%", 0}, {"%SL%", "5%X%SL%", 4},
-      {"%SL%", "%SL%%SL%", 1},     {"AB", "AAB", 0},         {"ABC", "AB", 0},
-      {"", "ABC", 0},              {"ABC", "", 0},           {"%SL%", "% %SL%", 3},
-      {"%SL%", "%5%SL%", 3},       {"\xE4", "\xC4", 0},      {"%sl%", "x%Sl%", 2},
+      {"%NAME%", "HI%NAME%", 3},
+      {"%name%", "%NAME%", 1},
+      {"%NAME%", "%%NAME%", 0},
+      {"%NAME%", "%%%NAME%", 3},
+      {"%NAME%", "%NA%NAME%", 0},
+      {"%SL%", "5%X%SL%", 4},
+      {"%SL%", "%SL%%SL%", 1},
+      {"AB", "AAB", 0},
+      {"ABC", "AB", 0},
+      {"", "ABC", 0},
+      {"ABC", "", 0},
+      {"%SL%", "% %SL%", 3},
+      {"%SL%", "%5%SL%", 3},
+      {"\xE4", "\xC4", 0},
+      {"%sl%", "x%Sl%", 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(strpos(c.search, c.target), c.want) << c.search << " in " << c.target;
@@ -54,9 +64,9 @@ TEST(Delete, Ranges) {
     const char* want;
   };
   const Case cases[] = {
-      {"ABCDE", 2, 2, "ADE"}, {"ABCDE", 1, 4, "E"},     {"ABCDE", 1, 5, ""},
-      {"ABCDE", 4, 5, "ABC"}, {"ABCDE", 5, 1, "ABCD"},  {"ABCDE", 6, 1, "ABCDE"},
-      {"ABCDE", 3, 0, "ABCDE"}, {"", 1, 1, ""},         {"", 3, 0, ""},
+      {"ABCDE", 2, 2, "ADE"},   {"ABCDE", 1, 4, "E"},    {"ABCDE", 1, 5, ""},
+      {"ABCDE", 4, 5, "ABC"},   {"ABCDE", 5, 1, "ABCD"}, {"ABCDE", 6, 1, "ABCDE"},
+      {"ABCDE", 3, 0, "ABCDE"}, {"", 1, 1, ""},          {"", 3, 0, ""},
   };
   for (const Case& c : cases) {
     std::string s = c.s;

@@ -9,7 +9,9 @@
 namespace tolvek {
 
 namespace {
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 std::string propname(const HostData& host) {
   std::string s(host.thisuser.text(field(kUserrec, "name")));
@@ -25,7 +27,9 @@ void properize(std::string& s) {
   }
 }
 
-std::string nam(const HostData& host) { return propname(host) + " #" + signed_text(host.usernum); }
+std::string nam(const HostData& host) {
+  return propname(host) + " #" + signed_text(host.usernum);
+}
 
 double ratio(const Record& thisuser) {
   const std::uint32_t uk = thisuser.unsigned_value(field(kUserrec, "uk"));

@@ -17,12 +17,23 @@ TEST(UserMacros, Properize) {
     const char* proper;
   };
   const Case cases[] = {
-      {"MCDONALD", "McDonald"},     {"mcdonald", "McDonald"},     {"MACDONALD", "Macdonald"},
-      {"J.MCARTHUR", "J.McArthur"}, {"X MCINTYRE", "X McIntyre"}, {"MCC", "McC"},
-      {"ADAMCZYK", "Adamczyk"},     {"O'NEIL", "O'neil"},         {"MARY-ANN", "Mary-ann"},
-      {"THE_WIZARD", "The_wizard"}, {"ST.JOHN", "St.John"},       {"DE LA CRUZ", "De La Cruz"},
-      {"JOHN  SMITH", "John  Smith"}, {"SYSOP #1", "Sysop #1"},   {"", ""},
-      {" JOHN", " John"},           {"\x8EVA", "\x8Eva"},
+      {"MCDONALD", "McDonald"},
+      {"mcdonald", "McDonald"},
+      {"MACDONALD", "Macdonald"},
+      {"J.MCARTHUR", "J.McArthur"},
+      {"X MCINTYRE", "X McIntyre"},
+      {"MCC", "McC"},
+      {"ADAMCZYK", "Adamczyk"},
+      {"O'NEIL", "O'neil"},
+      {"MARY-ANN", "Mary-ann"},
+      {"THE_WIZARD", "The_wizard"},
+      {"ST.JOHN", "St.John"},
+      {"DE LA CRUZ", "De La Cruz"},
+      {"JOHN  SMITH", "John  Smith"},
+      {"SYSOP #1", "Sysop #1"},
+      {"", ""},
+      {" JOHN", " John"},
+      {"\x8EVA", "\x8Eva"},
   };
   for (const Case& c : cases) {
     std::string s = c.stored;
@@ -37,9 +48,11 @@ TEST(UserMacros, RatioText) {
     const char* text;
   };
   const Case cases[] = {
-      {0, 0, "99.999"},          {500, 0, "99.999"},       {0, 100, "0.000"},
-      {1, 3, "0.333"},           {2, 3, "0.667"},          {99999, 1000, "99.998"},
-      {100000, 1, "99.998"},     {4294967295u, 1, "99.998"}, {5, 4294967295u, "0.000"},
+      {0, 0, "99.999"},          {500, 0, "99.999"},
+      {0, 100, "0.000"},         {1, 3, "0.333"},
+      {2, 3, "0.667"},           {99999, 1000, "99.998"},
+      {100000, 1, "99.998"},     {4294967295u, 1, "99.998"},
+      {5, 4294967295u, "0.000"},
   };
   for (const Case& c : cases) {
     HostData host;
@@ -56,8 +69,8 @@ TEST(UserMacros, Gold) {
     const char* text;
   };
   const Case cases[] = {
-      {12.9f, "12"}, {-3.7f, "-3"}, {-0.5f, "0"}, {0.0f, "0"}, {3e9f, "-1294967296"},
-      {1e12f, "-727384064"}, {std::nanf(""), "0"}, {inf, "0"}, {-inf, "0"}, {1e30f, "0"},
+      {12.9f, "12"},         {-3.7f, "-3"},        {-0.5f, "0"}, {0.0f, "0"}, {3e9f, "-1294967296"},
+      {1e12f, "-727384064"}, {std::nanf(""), "0"}, {inf, "0"},   {-inf, "0"}, {1e30f, "0"},
   };
   // 1e12f is 999999995904, whose low 32 bits are -727384064 as a signed number.
   for (const Case& c : cases) EXPECT_EQ(gold_text(c.gold), c.text) << c.gold;

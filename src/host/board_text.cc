@@ -13,7 +13,8 @@ namespace tolvek {
 namespace {
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -39,11 +40,21 @@ bool unquote(std::string_view v, std::string& out) {
     }
     if (++i == v.size()) return false;
     switch (v[i]) {
-      case '\\': out += '\\'; break;
-      case '"': out += '"'; break;
-      case 'r': out += '\r'; break;
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
+      case '\\':
+        out += '\\';
+        break;
+      case '"':
+        out += '"';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
       case 'x': {
         const int hi = i + 1 < v.size() ? hex_digit(v[i + 1]) : -1;
         const int lo = i + 2 < v.size() ? hex_digit(v[i + 2]) : -1;
@@ -73,7 +84,8 @@ bool parse_integer(std::string_view v, std::int64_t min, std::int64_t max, std::
   std::uint64_t magnitude = 0;
   auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), magnitude, base);
   if (v.empty() || ec != std::errc() || end != v.data() + v.size()) return false;
-  if (magnitude > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
+  if (magnitude > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+    return false;
   out = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
   return out >= min && out <= max;
 }
@@ -81,17 +93,34 @@ bool parse_integer(std::string_view v, std::int64_t min, std::int64_t max, std::
 std::string set_number(Record& rec, const Field& f, std::string_view v) {
   std::int64_t min = 0, max = 0;
   switch (f.type) {
-    case FieldType::chr: min = -128; max = 255; break;
-    case FieldType::u8: max = 255; break;
-    case FieldType::u16: max = 65535; break;
-    case FieldType::u32: max = 4294967295; break;
-    case FieldType::i16: min = -32768; max = 32767; break;
-    case FieldType::i32: min = -2147483648LL; max = 2147483647; break;
-    default: return "this field cannot be set";
+    case FieldType::chr:
+      min = -128;
+      max = 255;
+      break;
+    case FieldType::u8:
+      max = 255;
+      break;
+    case FieldType::u16:
+      max = 65535;
+      break;
+    case FieldType::u32:
+      max = 4294967295;
+      break;
+    case FieldType::i16:
+      min = -32768;
+      max = 32767;
+      break;
+    case FieldType::i32:
+      min = -2147483648LL;
+      max = 2147483647;
+      break;
+    default:
+      return "this field cannot be set";
   }
   std::int64_t n = 0;
   if (!parse_integer(v, min, max, n)) {
-    return "bad number \"" + std::string(v) + "\" (" + std::to_string(min) + " to " + std::to_string(max) + ")";
+    return "bad number \"" + std::string(v) + "\" (" + std::to_string(min) + " to " +
+           std::to_string(max) + ")";
   }
   rec.set_number(f, static_cast<std::uint64_t>(n));
   return {};
@@ -106,7 +135,9 @@ std::string set_field(Record& rec, std::string_view key, std::string_view raw) {
     switch (f->type) {
       case FieldType::text:
         if (value.size() >= f->size) {
-          return "text of " + std::to_string(value.size()) + " characters is longer than its field (at most " + std::to_string(f->size - 1) + ")";
+          return "text of " + std::to_string(value.size()) +
+                 " characters is longer than its field (at most " + std::to_string(f->size - 1) +
+                 ")";
         }
         rec.set_text(*f, value);
         return {};
@@ -128,9 +159,11 @@ std::string set_field(Record& rec, std::string_view key, std::string_view raw) {
       if (b.name != key) continue;
       std::int64_t n = 0;
       const std::int64_t max = (std::int64_t{1} << b.width) - 1;
-      if (!parse_integer(value, 0, max, n)) return "bad number \"" + value + "\" (0 to " + std::to_string(max) + ")";
+      if (!parse_integer(value, 0, max, n))
+        return "bad number \"" + value + "\" (0 to " + std::to_string(max) + ")";
       auto bytes = rec.bytes();
-      unsigned unit = bytes[b.unit_offset] | (b.bit + b.width > 8 ? bytes[b.unit_offset + 1] << 8 : 0);
+      unsigned unit =
+          bytes[b.unit_offset] | (b.bit + b.width > 8 ? bytes[b.unit_offset + 1] << 8 : 0);
       const unsigned mask = static_cast<unsigned>(max) << b.bit;
       unit = (unit & ~mask) | (static_cast<unsigned>(n) << b.bit);
       bytes[b.unit_offset] = static_cast<std::uint8_t>(unit);
@@ -166,7 +199,8 @@ std::string parse_board(std::string_view text, std::string_view filename, Board&
         chain = true;
       } else if (name.starts_with("user ")) {
         std::int64_t n = 0;
-        if (!parse_integer(trim(name.substr(5)), 0, 65535, n)) return where + "bad user number in \"" + std::string(line) + "\"";
+        if (!parse_integer(trim(name.substr(5)), 0, 65535, n))
+          return where + "bad user number in \"" + std::string(line) + "\"";
         section = &board.users.try_emplace(static_cast<unsigned>(n), kUserrec).first->second;
       } else {
         return where + "unknown section \"" + std::string(line) + "\"";
@@ -207,7 +241,8 @@ HostData host_data(const Board& board) {
   host.curspeed = board.chain_lines[19];
   host.syscfg = board.syscfg;
   host.status = board.status;
-  if (auto it = board.users.find(static_cast<std::uint16_t>(host.usernum)); it != board.users.end()) {
+  if (auto it = board.users.find(static_cast<std::uint16_t>(host.usernum));
+      it != board.users.end()) {
     host.thisuser = it->second;
   }
   return host;
@@ -220,7 +255,8 @@ std::string user_list_image(const Board& board) {
   std::string image((board.users.rbegin()->first + 1) * size, '\0');
   for (const auto& [n, rec] : board.users) {
     const auto bytes = rec.bytes();
-    image.replace(n * size, std::min(size, bytes.size()), reinterpret_cast<const char*>(bytes.data()), std::min(size, bytes.size()));
+    image.replace(n * size, std::min(size, bytes.size()),
+                  reinterpret_cast<const char*>(bytes.data()), std::min(size, bytes.size()));
   }
   return image;
 }

@@ -32,8 +32,8 @@ namespace tolvek {
 struct Board {
   Record syscfg{kConfigrec};
   Record status{kStatusrec};
-  std::map<unsigned, Record> users;          // by user number
-  std::array<std::string, 20> chain_lines;   // the hand-off file, line 1 to 20
+  std::map<unsigned, Record> users;         // by user number
+  std::array<std::string, 20> chain_lines;  // the hand-off file, line 1 to 20
 };
 
 // Fills `board` from a description; on an error returns "file:line: key: what is wrong".

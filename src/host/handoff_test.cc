@@ -65,12 +65,17 @@ TEST(Handoff, TwentyReads) {
   EXPECT_EQ(read("").usernum, 0);
   EXPECT_EQ(read("").curspeed, "");
   EXPECT_EQ(read("3\n" + lines(2, 10)).curspeed, "");
-  EXPECT_EQ(read("1\n" + lines(2, 18) + std::string(100, 's') + "\n").curspeed, std::string(79, 's'));
+  EXPECT_EQ(read("1\n" + lines(2, 18) + std::string(100, 's') + "\n").curspeed,
+            std::string(79, 's'));
   EXPECT_EQ(read("-1\n").usernum, -1);
   // A carriage return inside a line is dropped and its two sides join.
   EXPECT_EQ(read("1\r2\n").usernum, 12);
   // Ctrl-Z ends the file.
-  EXPECT_EQ(read("1\n" + lines(2, 18) + "384\x1A" "00\n").curspeed, "384");
+  EXPECT_EQ(read("1\n" + lines(2, 18) +
+                 "384\x1A"
+                 "00\n")
+                .curspeed,
+            "384");
 }
 
 }  // namespace

@@ -10,11 +10,11 @@
 namespace tolvek {
 
 struct HostData {
-  std::int16_t usernum = 0;        // line 1 of the hand-off file
-  std::string curspeed;            // line 20 of the hand-off file
-  Record syscfg{kConfigrec};       // CONFIG.DAT
-  Record status{kStatusrec};       // STATUS.DAT
-  Record thisuser{kUserrec};       // the caller's record of USER.LST
+  std::int16_t usernum = 0;   // line 1 of the hand-off file
+  std::string curspeed;       // line 20 of the hand-off file
+  Record syscfg{kConfigrec};  // CONFIG.DAT
+  Record status{kStatusrec};  // STATUS.DAT
+  Record thisuser{kUserrec};  // the caller's record of USER.LST
   // Where "%NUP%" reads the new-user password: offset 0 on 4.x boards, elsewhere behind the
   // header that 5.x hosts put at the start of CONFIG.DAT.
   const Field* newuserpw = &field(kConfigrec, "newuserpw");

@@ -11,8 +11,8 @@
 namespace tolvek {
 
 enum class FieldType : std::uint8_t {
-  text,    // NUL-terminated text in a fixed-size array
-  chr,     // one byte, a character or a flag
+  text,  // NUL-terminated text in a fixed-size array
+  chr,   // one byte, a character or a flag
   u8,
   u16,
   u32,
@@ -32,7 +32,7 @@ struct Field {
   std::uint16_t offset;
   std::uint16_t size;  // of the whole field, all elements of an array together
   FieldType type;
-  std::uint16_t count = 1;           // elements of an array field
+  std::uint16_t count = 1;          // elements of an array field
   const Layout* element = nullptr;  // the sub-record layout of a record array
 };
 

@@ -38,7 +38,8 @@ std::string join_dir(std::string_view dir, std::string_view name) {
 bool has_wwiv5_header(const Record& syscfg, std::uint64_t file_size) {
   const auto bytes = syscfg.bytes();
   if (std::memcmp(bytes.data(), "WWIV", 5) != 0) return false;
-  const std::uint32_t size = bytes[12] | bytes[13] << 8 | bytes[14] << 16 | static_cast<std::uint32_t>(bytes[15]) << 24;
+  const std::uint32_t size =
+      bytes[12] | bytes[13] << 8 | bytes[14] << 16 | static_cast<std::uint32_t>(bytes[15]) << 24;
   return size == file_size;
 }
 
@@ -46,14 +47,16 @@ Failure read_user(std::uint16_t un, HostData& host, FileSystem& fs) {
   const std::string path = join_dir(host.syscfg.text(field(kConfigrec, "datadir")), "USER.LST");
   std::unique_ptr<ReadFile> file = fs.open_read(path);
   if (!file) return cannot_open(kExitUserList, path);
-  const std::int16_t reclen = static_cast<std::int16_t>(host.syscfg.signed_value(field(kConfigrec, "userreclen")));
+  const std::int16_t reclen =
+      static_cast<std::int16_t>(host.syscfg.signed_value(field(kConfigrec, "userreclen")));
   const std::uint64_t length = file->size().value_or(0);
   const std::uint64_t records = reclen > 0 ? length / static_cast<std::uint64_t>(reclen) : 0;
   if (un >= records) return {kExitUserList, "* USER.LST file is corrupted.\n\n"};
   // A record longer than a userrec gives its first 1024 bytes; a shorter one leaves the rest zero.
   std::vector<std::uint8_t> image;
   if (file->seek(static_cast<std::uint64_t>(reclen) * un)) {
-    image = read_up_to(*file, std::min<std::size_t>(static_cast<std::size_t>(reclen), kUserrec.size));
+    image =
+        read_up_to(*file, std::min<std::size_t>(static_cast<std::size_t>(reclen), kUserrec.size));
   }
   host.thisuser = Record(kUserrec, image);
   return {};

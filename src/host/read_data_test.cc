@@ -25,7 +25,9 @@ name = SYSOP
 [user 2]
 name = CALLER
 sl = 20
-)", "t", board), "");
+)",
+                          "t", board),
+              "");
     fs.files["CHAIN.TXT"] = "2\n";
     fs.files["CONFIG.DAT"] = bytes_of(board.syscfg);
     fs.files["DATA\\STATUS.DAT"] = std::string(151, '\0');
@@ -41,7 +43,8 @@ TEST_F(ReadDataTest, LoadsTheCaller) {
   ASSERT_FALSE(load(host));
   EXPECT_EQ(host.usernum, 2);
   EXPECT_EQ(host.thisuser.text(field(kUserrec, "name")), "CALLER");
-  EXPECT_EQ(fs.opened, (std::vector<std::string>{"CHAIN.TXT", "CONFIG.DAT", "DATA\\STATUS.DAT", "DATA\\USER.LST"}));
+  EXPECT_EQ(fs.opened, (std::vector<std::string>{"CHAIN.TXT", "CONFIG.DAT", "DATA\\STATUS.DAT",
+                                                 "DATA\\USER.LST"}));
 }
 
 TEST_F(ReadDataTest, FailuresInOrder) {
@@ -85,16 +88,17 @@ TEST_F(ReadDataTest, UserNumberAgainstTheRecordCount) {
     int code;
   };
   const Case cases[] = {
-      {"9", 1024, 10240, 0},   {"10", 1024, 10240, 3}, {"9", 1024, 10300, 0},  {"10", 1024, 10300, 3},
-      {"0", 1024, 1000, 3},    {"0", 1024, 0, 3},      {"-1", 1024, 10240, 3}, {"0", 0, 10240, 3},
-      {"0", -1, 10240, 3},     {"1", 512, 1024, 0},    {"1", 1025, 2050, 0},   {"0", 32767, 32767, 0},
+      {"9", 1024, 10240, 0}, {"10", 1024, 10240, 3}, {"9", 1024, 10300, 0},  {"10", 1024, 10300, 3},
+      {"0", 1024, 1000, 3},  {"0", 1024, 0, 3},      {"-1", 1024, 10240, 3}, {"0", 0, 10240, 3},
+      {"0", -1, 10240, 3},   {"1", 512, 1024, 0},    {"1", 1025, 2050, 0},   {"0", 32767, 32767, 0},
   };
   for (const Case& c : cases) {
     fs.files["CHAIN.TXT"] = std::string(c.chain) + "\n";
     board.syscfg.set_number(field(kConfigrec, "userreclen"), static_cast<std::uint64_t>(c.reclen));
     fs.files["CONFIG.DAT"] = bytes_of(board.syscfg);
     std::string users(c.file_size, '\0');
-    for (std::size_t i = 0; i < c.file_size; ++i) users[i] = static_cast<char>(i / (c.reclen > 0 ? c.reclen : 1) + 'A');
+    for (std::size_t i = 0; i < c.file_size; ++i)
+      users[i] = static_cast<char>(i / (c.reclen > 0 ? c.reclen : 1) + 'A');
     fs.files["DATA\\USER.LST"] = users;
     HostData host;
     const Failure f = load(host);

@@ -22,10 +22,13 @@ std::int32_t Record::signed_value(const Field& f) const {
   return static_cast<std::int32_t>(v);
 }
 
-float Record::float_value(const Field& f) const { return std::bit_cast<float>(unsigned_value(f)); }
+float Record::float_value(const Field& f) const {
+  return std::bit_cast<float>(unsigned_value(f));
+}
 
 unsigned Record::bits(const BitField& b) const {
-  const unsigned unit = bytes_[b.unit_offset] | (b.bit + b.width > 8 ? bytes_[b.unit_offset + 1] << 8 : 0);
+  const unsigned unit =
+      bytes_[b.unit_offset] | (b.bit + b.width > 8 ? bytes_[b.unit_offset + 1] << 8 : 0);
   return (unit >> b.bit) & ((1u << b.width) - 1);
 }
 
@@ -36,13 +39,17 @@ Record Record::element(const Field& f, std::size_t i) const {
 
 void Record::set_text(const Field& f, std::string_view text) {
   std::memset(bytes_.data() + f.offset, 0, f.size);
-  if (!text.empty()) std::memcpy(bytes_.data() + f.offset, text.data(), text.size() < f.size ? text.size() : f.size);
+  if (!text.empty())
+    std::memcpy(bytes_.data() + f.offset, text.data(), text.size() < f.size ? text.size() : f.size);
 }
 
 void Record::set_number(const Field& f, std::uint64_t value) {
-  for (std::size_t i = 0; i < type_width(f.type); ++i) bytes_[f.offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  for (std::size_t i = 0; i < type_width(f.type); ++i)
+    bytes_[f.offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-void Record::set_float(const Field& f, float value) { set_number(f, std::bit_cast<std::uint32_t>(value)); }
+void Record::set_float(const Field& f, float value) {
+  set_number(f, std::bit_cast<std::uint32_t>(value));
+}
 
 }  // namespace tolvek

@@ -13,6 +13,7 @@
 
 namespace tolvek {
 
+// clang-format off
 namespace layouts {
 using enum FieldType;
 
@@ -158,6 +159,8 @@ inline constexpr Field kStatusFields[] = {
 };
 }  // namespace layouts
 
+// clang-format on
+
 inline constexpr Layout kUserrec{"userrec", 1024, layouts::kUserFields};
 inline constexpr Layout kConfigrec{"configrec", 5660, layouts::kConfigFields};
 inline constexpr Layout kStatusrec{"statusrec", 151, layouts::kStatusFields};
@@ -172,7 +175,9 @@ class Record {
  public:
   explicit Record(const Layout& layout) : layout_(&layout), bytes_(layout.size, 0) {}
   Record(const Layout& layout, std::span<const std::uint8_t> image) : Record(layout) {
-    if (!image.empty()) std::memcpy(bytes_.data(), image.data(), image.size() < bytes_.size() ? image.size() : bytes_.size());
+    if (!image.empty())
+      std::memcpy(bytes_.data(), image.data(),
+                  image.size() < bytes_.size() ? image.size() : bytes_.size());
   }
 
   const Layout& layout() const { return *layout_; }

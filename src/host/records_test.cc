@@ -7,7 +7,8 @@
 namespace tolvek {
 namespace {
 
-std::vector<std::uint8_t> image_with(std::size_t size, std::size_t offset, std::vector<std::uint8_t> bytes) {
+std::vector<std::uint8_t> image_with(std::size_t size, std::size_t offset,
+                                     std::vector<std::uint8_t> bytes) {
   std::vector<std::uint8_t> image(size, 0);
   std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(offset));
   return image;
@@ -33,9 +34,15 @@ TEST(Records, LittleEndianNumbers) {
   EXPECT_EQ(user.unsigned_value(field(kUserrec, "uploaded")), 4660u);
   const Record user2(kUserrec, image_with(1024, 788, {0, 0, 1, 0}));
   EXPECT_EQ(user2.unsigned_value(field(kUserrec, "uk")), 65536u);
-  EXPECT_EQ(Record(kConfigrec, image_with(5660, 5313, {0x00, 0x04})).signed_value(field(kConfigrec, "userreclen")), 1024);
-  EXPECT_EQ(Record(kConfigrec, image_with(5660, 5313, {0xFF, 0xFF})).signed_value(field(kConfigrec, "userreclen")), -1);
-  EXPECT_EQ(Record(kConfigrec, image_with(5660, 988, {0, 0, 0x80, 0x3F})).float_value(field(kConfigrec, "req_ratio")), 1.0f);
+  EXPECT_EQ(Record(kConfigrec, image_with(5660, 5313, {0x00, 0x04}))
+                .signed_value(field(kConfigrec, "userreclen")),
+            1024);
+  EXPECT_EQ(Record(kConfigrec, image_with(5660, 5313, {0xFF, 0xFF}))
+                .signed_value(field(kConfigrec, "userreclen")),
+            -1);
+  EXPECT_EQ(Record(kConfigrec, image_with(5660, 988, {0, 0, 0x80, 0x3F}))
+                .float_value(field(kConfigrec, "req_ratio")),
+            1.0f);
   const Record status(kStatusrec, image_with(151, 94, {1, 0, 1, 0}));
   EXPECT_EQ(status.unsigned_value(field(kStatusrec, "callernum1")), 65537u);
 }
@@ -43,7 +50,8 @@ TEST(Records, LittleEndianNumbers) {
 TEST(Records, BitFields) {
   auto bits = [](const Record& r) {
     std::string s;
-    for (const BitField& b : kUserBits) s += std::string(b.name) + "=" + std::to_string(r.bits(b)) + " ";
+    for (const BitField& b : kUserBits)
+      s += std::string(b.name) + "=" + std::to_string(r.bits(b)) + " ";
     return s;
   };
   const Record qwk(kUserrec, image_with(1024, 1019, {0xE0, 0xF0}));

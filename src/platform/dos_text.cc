@@ -57,6 +57,7 @@ bool DosTextReader::refill() {
       pos_ = 0;
       end_ = w.size();
       if (end_ < window_) eof_ = true;  // the window reaches the end of the file
+      kept = std::min(kept, end_);      // (only a file cut short under us maps less)
     } else if (data_ != nullptr && next >= file_.size().value_or(0)) {
       eof_ = true;
       return false;
@@ -145,7 +146,8 @@ bool DosTextWriter::write(std::string_view text) {
     char* out = buf_.get() + used_;
     for (;;) {
       const void* lf = std::memchr(chunk.data(), '\n', chunk.size());
-      const std::size_t n = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - chunk.data()) : chunk.size();
+      const std::size_t n =
+          lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - chunk.data()) : chunk.size();
       std::memcpy(out, chunk.data(), n);
       out += n;
       if (!lf) break;

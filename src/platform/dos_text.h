@@ -41,9 +41,9 @@ class DosTextReader {
   ReadFile& file_;
   std::size_t capacity_;
   std::size_t window_;
-  bool mapped_ = true;             // until the file turns out not to be mappable
-  std::unique_ptr<char[]> buf_;    // for files read with read()
-  const char* data_ = nullptr;     // the buffer or the mapped window
+  bool mapped_ = true;           // until the file turns out not to be mappable
+  std::unique_ptr<char[]> buf_;  // for files read with read()
+  const char* data_ = nullptr;   // the buffer or the mapped window
   std::size_t pos_ = 0, end_ = 0;
   std::size_t column_ = 0;
   std::uint64_t base_ = 0;  // file offset of buf_[0]

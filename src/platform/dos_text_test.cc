@@ -10,7 +10,8 @@ namespace tolvek {
 namespace {
 
 // `chunk` is the most one read hands out; 0 maps the file through a window of 64 bytes instead.
-std::vector<std::string> pieces(const std::string& text, std::size_t limit, std::size_t chunk, std::size_t buffer = 64) {
+std::vector<std::string> pieces(const std::string& text, std::size_t limit, std::size_t chunk,
+                                std::size_t buffer = 64) {
   auto f = memory_file(text, chunk ? chunk : 1, chunk == 0);
   DosTextReader r(*f, buffer, 64);
   std::vector<std::string> out;
@@ -27,8 +28,11 @@ TEST(DosText, ReadsPiecesAcrossBuffers) {
     EXPECT_EQ(pieces("one\n\x1Atwo\n", 159, chunk), (V{"one\n"})) << chunk;
     EXPECT_EQ(pieces("\x1A", 159, chunk), V{}) << chunk;
     EXPECT_EQ(pieces("\r\r\r", 159, chunk), V{}) << chunk;
-    EXPECT_EQ(pieces(long_line, 159, chunk), (V{std::string(159, 'a'), std::string(41, 'a') + "\n"})) << chunk;
-    EXPECT_EQ(pieces(std::string(159, 'b') + "\n", 159, chunk), (V{std::string(159, 'b'), "\n"})) << chunk;
+    EXPECT_EQ(pieces(long_line, 159, chunk),
+              (V{std::string(159, 'a'), std::string(41, 'a') + "\n"}))
+        << chunk;
+    EXPECT_EQ(pieces(std::string(159, 'b') + "\n", 159, chunk), (V{std::string(159, 'b'), "\n"}))
+        << chunk;
     EXPECT_EQ(pieces(std::string("a\0b\n", 4), 159, chunk), (V{std::string("a\0b\n", 4)})) << chunk;
     EXPECT_EQ(pieces(long_line, static_cast<std::size_t>(-1), chunk), (V{long_line})) << chunk;
   }

@@ -48,7 +48,8 @@ class FileSystem {
   virtual std::unique_ptr<ReadFile> open_read(const std::string& name) = 0;
   // Creates the file or empties it. nullptr when it cannot be opened, or when it is the same file
   // as `source` (which must then stay untouched).
-  virtual std::unique_ptr<WriteFile> open_write(const std::string& name, const ReadFile* source) = 0;
+  virtual std::unique_ptr<WriteFile> open_write(const std::string& name,
+                                                const ReadFile* source) = 0;
   // The value of an environment variable, if set.
   virtual std::optional<std::string> env(const char* name) = 0;
 };

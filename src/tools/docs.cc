@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const tolvek::HostData host = tolvek::host_data(board);
-  const auto format = std::string(argv[1]) == "roff" ? tolvek::ReferenceFormat::roff : tolvek::ReferenceFormat::markdown;
+  const auto format = std::string(argv[1]) == "roff" ? tolvek::ReferenceFormat::roff
+                                                     : tolvek::ReferenceFormat::markdown;
   std::string text = tolvek::macro_reference(host, format);
   if (argc >= 4) {
     std::string tmpl;

@@ -23,47 +23,74 @@ class ExampleDisks final : public DiskSpace {
 
 std::string source_of(const Macro& m) {
   switch (m.source) {
-    case Source::time: return "the clock";
-    case Source::date: return "the calendar";
-    case Source::usernum: return "hand-off file, line 1";
-    case Source::curspeed: return "hand-off file, line 20";
+    case Source::time:
+      return "the clock";
+    case Source::date:
+      return "the calendar";
+    case Source::usernum:
+      return "hand-off file, line 1";
+    case Source::curspeed:
+      return "hand-off file, line 20";
     case Source::nam:
     case Source::propname:
-    case Source::propnamen: return "USER.LST name";
-    case Source::ratio: return "USER.LST uk, dk";
-    case Source::newuserpw: return "CONFIG.DAT newuserpw";
-    case Source::disk: return std::string("drive ") + static_cast<char>('C' + m.drive - 1) + ":";
-    case Source::user_field: return "USER.LST " + std::string(m.field->name);
-    case Source::config_field: return "CONFIG.DAT " + std::string(m.field->name);
-    case Source::status_field: return "STATUS.DAT " + std::string(m.field->name);
+    case Source::propnamen:
+      return "USER.LST name";
+    case Source::ratio:
+      return "USER.LST uk, dk";
+    case Source::newuserpw:
+      return "CONFIG.DAT newuserpw";
+    case Source::disk:
+      return std::string("drive ") + static_cast<char>('C' + m.drive - 1) + ":";
+    case Source::user_field:
+      return "USER.LST " + std::string(m.field->name);
+    case Source::config_field:
+      return "CONFIG.DAT " + std::string(m.field->name);
+    case Source::status_field:
+      return "STATUS.DAT " + std::string(m.field->name);
   }
   return {};
 }
 
 std::string format_of(const Macro& m) {
   switch (m.source) {
-    case Source::time: return "HH:MM:SS";
-    case Source::date: return "MM/DD/YY";
-    case Source::usernum: return "signed decimal";
-    case Source::ratio: return "%-5.3f";
-    case Source::disk: return std::array<const char*, 4>{"decimal", "%.f", "%.2f", "%.f"}[m.unit];
+    case Source::time:
+      return "HH:MM:SS";
+    case Source::date:
+      return "MM/DD/YY";
+    case Source::usernum:
+      return "signed decimal";
+    case Source::ratio:
+      return "%-5.3f";
+    case Source::disk:
+      return std::array<const char*, 4>{"decimal", "%.f", "%.2f", "%.f"}[m.unit];
     case Source::user_field:
     case Source::config_field:
-    case Source::status_field: break;
-    default: return "text";
+    case Source::status_field:
+      break;
+    default:
+      return "text";
   }
   switch (m.show) {
-    case Show::gold: return "truncated decimal";
-    case Show::ratio: return "%-5.3f";
-    case Show::bias: return "%.3f";
-    case Show::flag: return "Y or N";
-    case Show::plain: break;
+    case Show::gold:
+      return "truncated decimal";
+    case Show::ratio:
+      return "%-5.3f";
+    case Show::bias:
+      return "%.3f";
+    case Show::flag:
+      return "Y or N";
+    case Show::plain:
+      break;
   }
   switch (m.field->type) {
-    case FieldType::text: return "text";
-    case FieldType::u8: return "decimal, 8-bit";
-    case FieldType::u16: return "decimal, 16-bit";
-    default: return "decimal, 32-bit";
+    case FieldType::text:
+      return "text";
+    case FieldType::u8:
+      return "decimal, 8-bit";
+    case FieldType::u16:
+      return "decimal, 16-bit";
+    default:
+      return "decimal, 32-bit";
   }
 }
 
@@ -71,9 +98,12 @@ std::string format_of(const Macro& m) {
 std::string roff_text(const std::string& s) {
   std::string out;
   for (char c : s) {
-    if (c == '\\') out += "\\e";
-    else if (c == '-') out += "\\-";
-    else out += c;
+    if (c == '\\')
+      out += "\\e";
+    else if (c == '-')
+      out += "\\-";
+    else
+      out += c;
   }
   if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
   return out;
@@ -82,8 +112,10 @@ std::string roff_text(const std::string& s) {
 std::string markdown_text(const std::string& s) {
   std::string out;
   for (char c : s) {
-    if (c == '|') out += "\\|";
-    else out += c;
+    if (c == '|')
+      out += "\\|";
+    else
+      out += c;
   }
   return out;
 }
@@ -103,14 +135,16 @@ std::string macro_reference(const HostData& host, ReferenceFormat format) {
     const std::string number = std::to_string(i + 1);
     if (format == ReferenceFormat::markdown) {
       const std::string shown = example.empty() ? "(empty)" : "`" + markdown_text(example) + "`";
-      out += "| " + number + " | `" + std::string(m.name) + "` | " + markdown_text(std::string(m.about)) + " | " +
-             source_of(m) + " | " + markdown_text(format_of(m)) + " | " + shown + " |\n";
+      out += "| " + number + " | `" + std::string(m.name) + "` | " +
+             markdown_text(std::string(m.about)) + " | " + source_of(m) + " | " +
+             markdown_text(format_of(m)) + " | " + shown + " |\n";
     } else {
       // A tagged paragraph a macro: a table of 101 rows does not fit a terminal's page.
       out += ".TP\n.BR " + roff_text(std::string(m.name)) + " \" (" + number + ")\"\n";
-      out += roff_text(std::string(m.about)) + ".\n.br\nFrom " + roff_text(source_of(m)) + ", shown as " +
-             roff_text(format_of(m)) + "; for example " +
-             (example.empty() ? std::string("empty") : "\\fB" + roff_text(example) + "\\fP") + ".\n";
+      out += roff_text(std::string(m.about)) + ".\n.br\nFrom " + roff_text(source_of(m)) +
+             ", shown as " + roff_text(format_of(m)) + "; for example " +
+             (example.empty() ? std::string("empty") : "\\fB" + roff_text(example) + "\\fP") +
+             ".\n";
     }
   }
   return out;

@@ -19,7 +19,8 @@ std::string slurp(const std::string& path) {
 
 HostData sample_board() {
   Board board;
-  EXPECT_EQ(parse_board(slurp(TOLVEK_SOURCE_DIR "/examples/board/board.txt"), "board.txt", board), "");
+  EXPECT_EQ(parse_board(slurp(TOLVEK_SOURCE_DIR "/examples/board/board.txt"), "board.txt", board),
+            "");
   return host_data(board);
 }
 
@@ -36,7 +37,9 @@ TEST(MacroReference, CommittedReferenceIsUpToDate) {
 TEST(MacroReference, EveryMacroInListOrder) {
   const std::string md = macro_reference(sample_board(), ReferenceFormat::markdown);
   EXPECT_NE(md.find("| 1 | `%TIME%` |"), std::string::npos);
-  EXPECT_NE(md.find("| 36 | `%NUP%` | new-user password | CONFIG.DAT newuserpw | text | `SEAGULL` |"), std::string::npos);
+  EXPECT_NE(
+      md.find("| 36 | `%NUP%` | new-user password | CONFIG.DAT newuserpw | text | `SEAGULL` |"),
+      std::string::npos);
   EXPECT_NE(md.find("| 101 | `%F_FREE_MB%` |"), std::string::npos);
   const std::string roff = macro_reference(sample_board(), ReferenceFormat::roff);
   EXPECT_NE(roff.find(".TP\n.BR %C_FREE_MB% \" (89)\"\n"), std::string::npos);

@@ -1,6 +1,5 @@
 // The free-space macros against real directories.
 #include <gtest/gtest.h>
-
 #include <sys/statvfs.h>
 
 #include "e2e/harness.h"
@@ -16,7 +15,10 @@ TEST(Drives, MappingThroughTheEnvironment) {
              "%E_FREE_B% %F_FREE_MB%\n"
              "%C_FREE_MB%\n");
   // D: points nowhere, E: is set but empty, F: is unmapped; C: is the board's own directory.
-  ASSERT_EQ(run_tolvek(dir.path(), {}, {{"TOLVEK_DRIVE_D", (dir / "nowhere").string()}, {"TOLVEK_DRIVE_E", ""}}).exit_code, 0);
+  ASSERT_EQ(run_tolvek(dir.path(), {},
+                       {{"TOLVEK_DRIVE_D", (dir / "nowhere").string()}, {"TOLVEK_DRIVE_E", ""}})
+                .exit_code,
+            0);
   const std::string out = read_file(dir / "TOLVEK.OUT");
   ASSERT_TRUE(out.starts_with("0 0 0.00 0\r\n0 0\r\n")) << out;
   struct statvfs st {};

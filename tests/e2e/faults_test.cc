@@ -1,7 +1,6 @@
 // Bad input and faults: no crash, the exact message and exit code, and nothing lost.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,7 +32,9 @@ usernum = 0
 curspeed = 2400
 )";
 
-bool running_as_root() { return geteuid() == 0; }
+bool running_as_root() {
+  return geteuid() == 0;
+}
 
 void make_sparse(const std::filesystem::path& path, off_t size) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -79,16 +80,13 @@ TEST_F(FaultsTest, OddTemplates) {
   for (char& c : junk) c = static_cast<char>(rng());
   std::string percent_line;
   while (percent_line.size() < (1 << 20)) {
-    static const char* const bits[] = {"%", "%%", "%NAME%", "%sl%", "%NOTE%", "%NA", "%RATIO%", "%SYSTEMNAME%", "x", "%REQ_RATIO%"};
+    static const char* const bits[] = {"%",   "%%",      "%NAME%",       "%sl%", "%NOTE%",
+                                       "%NA", "%RATIO%", "%SYSTEMNAME%", "x",    "%REQ_RATIO%"};
     percent_line += bits[rng() % 10];
   }
   const std::string cases[] = {
-      "\x1A",
-      std::string(1000, '\r'),
-      std::string("a\0%SL%\0b\n\0", 11),
-      junk,
-      percent_line + "\n",
-      std::string(20000, '=') + "%SL%\n",
+      "\x1A", std::string(1000, '\r'), std::string("a\0%SL%\0b\n\0", 11),
+      junk,   percent_line + "\n",     std::string(20000, '=') + "%SL%\n",
   };
   for (const std::string& tmpl : cases) {
     const Result r = expand(tmpl);
@@ -108,7 +106,8 @@ TEST_F(FaultsTest, UnwritableOutputs) {
   EXPECT_EQ(r.out, banner() + "* Couldn't open missing/TOLVEK.OUT.\r\n");
   if (running_as_root()) GTEST_SKIP() << "root writes into read-only directories";
   std::filesystem::create_directory(dir / "ro");
-  std::filesystem::permissions(dir / "ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      dir / "ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   r = run_tolvek(dir.path(), {"/O:ro/TOLVEK.OUT"});
   EXPECT_EQ(r.exit_code, 5);
   EXPECT_EQ(r.out, banner() + "* Couldn't open ro/TOLVEK.OUT.\r\n");
@@ -170,7 +169,9 @@ TEST_F(FaultsTest, UserRecordLengths) {
     int code;
     const char* out;
   };
-  const Case cases[] = {{-1, 3, ""}, {0, 3, ""}, {1, 0, "S 0"}, {1024, 0, "SYSOP 99"}, {1025, 0, "SYSOP 99"}, {32767, 0, "SYSOP 99"}};
+  const Case cases[] = {{-1, 3, ""},           {0, 3, ""},
+                        {1, 0, "S 0"},         {1024, 0, "SYSOP 99"},
+                        {1025, 0, "SYSOP 99"}, {32767, 0, "SYSOP 99"}};
   for (const Case& c : cases) {
     Board board = board_of(kBoard);
     board.syscfg.set_number(field(kConfigrec, "userreclen"), static_cast<std::uint64_t>(c.reclen));
@@ -200,7 +201,8 @@ TEST_F(FaultsTest, TextsWithoutNulAndOddFloats) {
   board.syscfg.set_text(field(kConfigrec, "systemphone"), "1234567890123456");  // fills all 13
   board.users.at(0).set_text(field(kUserrec, "state"), "NHX");                  // fills all 3
   board.syscfg.set_float(field(kConfigrec, "req_ratio"), std::numeric_limits<float>::quiet_NaN());
-  board.syscfg.set_float(field(kConfigrec, "post_call_ratio"), -std::numeric_limits<float>::infinity());
+  board.syscfg.set_float(field(kConfigrec, "post_call_ratio"),
+                         -std::numeric_limits<float>::infinity());
   board.status.set_float(field(kStatusrec, "net_bias"), std::numeric_limits<float>::denorm_min());
   board.users.at(0).set_float(field(kUserrec, "gold"), std::numeric_limits<float>::infinity());
   write_board(dir.path(), board);
@@ -223,12 +225,14 @@ TEST_F(FaultsTest, MemoryDoesNotGrowWithTheTemplate) {
     return children_peak_kib();
   };
   std::string lines;
-  while (lines.size() < (1 << 16)) lines += "An ordinary line of a big screen, %PNAME%, with a macro or two: %SL%\r\n";
+  while (lines.size() < (1 << 16))
+    lines += "An ordinary line of a big screen, %PNAME%, with a macro or two: %SL%\r\n";
   const long small_peak = peak_for(lines, 1);
-  const long big_peak = peak_for(lines, 512);                          // 32 MiB of lines
+  const long big_peak = peak_for(lines, 512);                            // 32 MiB of lines
   const long long_line_peak = peak_for(std::string(1 << 16, '%'), 512);  // one 32 MiB line
   EXPECT_LT(big_peak, small_peak + 1024) << small_peak << " KiB against " << big_peak << " KiB";
-  EXPECT_LT(long_line_peak, small_peak + 1024) << small_peak << " KiB against " << long_line_peak << " KiB";
+  EXPECT_LT(long_line_peak, small_peak + 1024)
+      << small_peak << " KiB against " << long_line_peak << " KiB";
 }
 
 }  // namespace

@@ -31,9 +31,12 @@ TempDir::~TempDir() {
   // Directories made read-only by a test must be writable again to be removed.
   for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
        it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec)) std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    if (it->is_directory(ec))
+      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ec);
   }
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ec);
   std::filesystem::remove_all(path_, ec);
 }
 
@@ -122,12 +125,14 @@ std::string read_file(const std::filesystem::path& path) {
 
 Board board_of(std::string_view description) {
   Board board;
-  if (std::string error = parse_board(description, "board", board); !error.empty()) throw std::runtime_error(error);
+  if (std::string error = parse_board(description, "board", board); !error.empty())
+    throw std::runtime_error(error);
   return board;
 }
 
 void write_board(const std::filesystem::path& dir, const Board& board) {
-  if (std::string error = tolvek::write_board(board, dir); !error.empty()) throw std::runtime_error(error);
+  if (std::string error = tolvek::write_board(board, dir); !error.empty())
+    throw std::runtime_error(error);
 }
 
 void write_board(const std::filesystem::path& dir, std::string_view description) {
@@ -140,6 +145,8 @@ long children_peak_kib() {
   return usage.ru_maxrss;
 }
 
-std::string banner() { return std::string(kBanner); }
+std::string banner() {
+  return std::string(kBanner);
+}
 
 }  // namespace tolvek::e2e

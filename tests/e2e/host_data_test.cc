@@ -1,6 +1,5 @@
 // Loading the host's files, end to end: messages, exit codes, and what they leave behind.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "e2e/harness.h"
@@ -28,7 +27,8 @@ class HostDataTest : public ::testing::Test {
     write_board(dir.path(), kBoard);
     write_file(dir / "TOLVEK.INP", "%NAME% %CURSPEED%\n");
   }
-  void expect_failure(int code, const std::string& message, const std::map<std::string, std::string>& env = {},
+  void expect_failure(int code, const std::string& message,
+                      const std::map<std::string, std::string>& env = {},
                       const std::vector<std::string>& args = {}) {
     const Result r = run_tolvek(dir.path(), args, env);
     EXPECT_EQ(r.exit_code, code) << message;

@@ -8,12 +8,14 @@ namespace {
 
 TEST(Mkboard, SampleBoardShowsItsWelcomeScreen) {
   TempDir dir;
-  const Result made = run(TOLVEK_MKBOARD, dir.path(), {TOLVEK_SOURCE_DIR "/examples/board/board.txt", "."});
+  const Result made =
+      run(TOLVEK_MKBOARD, dir.path(), {TOLVEK_SOURCE_DIR "/examples/board/board.txt", "."});
   ASSERT_EQ(made.exit_code, 0) << made.err;
   write_file(dir / "T.INP", "%PNAME#% %SL% %RATIO% %REQ_RATIO% %GOLD% %NUMUSERS% %SYSTEMNAME%\n");
   const Result r = run_tolvek(dir.path(), {"/I:T.INP", "/O:T.OUT"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(read_file(dir / "T.OUT"), "John McDonald #7 60 2.857 0.500 12 42 The Harbour Light BBS\r\n");
+  EXPECT_EQ(read_file(dir / "T.OUT"),
+            "John McDonald #7 60 2.857 0.500 12 42 The Harbour Light BBS\r\n");
 }
 
 TEST(Mkboard, MistakesNameFileLineAndKeyAndWriteNothing) {
@@ -25,7 +27,8 @@ TEST(Mkboard, MistakesNameFileLineAndKeyAndWriteNothing) {
       {"[config]\nsystemnam = X\n", "b.txt:2: systemnam: unknown key"},
       {"[user 1]\nsl = 256\n", "b.txt:2: sl: bad number \"256\" (0 to 255)"},
       {"[user 1]\n\nsl = x\n", "b.txt:3: sl: bad number \"x\" (0 to 255)"},
-      {"[user 1]\nstate = NHX\n", "b.txt:2: state: text of 3 characters is longer than its field (at most 2)"},
+      {"[user 1]\nstate = NHX\n",
+       "b.txt:2: state: text of 3 characters is longer than its field (at most 2)"},
       {"[users]\n", "b.txt:1: unknown section \"[users]\""},
       {"name = X\n", "b.txt:1: name: key outside a section"},
       {"[chain]\nspeed = 1\n", "b.txt:2: speed: unknown key"},

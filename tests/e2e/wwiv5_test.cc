@@ -13,16 +13,19 @@ class Wwiv5Test : public ::testing::Test {
  protected:
   TempDir dir;
   void SetUp() override {
-    if (!std::filesystem::exists(kFixture / "config.dat")) GTEST_SKIP() << "no fixture at " << kFixture;
+    if (!std::filesystem::exists(kFixture / "config.dat"))
+      GTEST_SKIP() << "no fixture at " << kFixture;
     std::filesystem::copy(kFixture, dir.path(), std::filesystem::copy_options::recursive);
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
-      std::filesystem::permissions(e.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+      std::filesystem::permissions(e.path(), std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::add);
     }
   }
 };
 
 TEST_F(Wwiv5Test, EveryMacroAsTheHostExpects) {
-  const Result r = run_tolvek(dir.path(), {"/C:e/2/temp/chain.txt", "/I:all-macros.inp", "/O:all-macros.out"});
+  const Result r =
+      run_tolvek(dir.path(), {"/C:e/2/temp/chain.txt", "/I:all-macros.inp", "/O:all-macros.out"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, banner());
   EXPECT_EQ(read_file(dir / "all-macros.out"), read_file(kFixture / "all-macros.expected"));
@@ -41,12 +44,14 @@ TEST_F(Wwiv5Test, UploadDownloadIntoGfiles) {
 TEST_F(Wwiv5Test, ExistingOutputIsRewrittenUnderItsOwnName) {
   write_file(dir / "welcome.inp", "%SL%\n");
   write_file(dir / "gfiles/welcome.out", "old");
-  const Result r = run_tolvek(dir.path(), {"/C:e/2/temp/chain.txt", "/I:WELCOME.INP", "/O:GFILES/WELCOME.OUT"});
+  const Result r =
+      run_tolvek(dir.path(), {"/C:e/2/temp/chain.txt", "/I:WELCOME.INP", "/O:GFILES/WELCOME.OUT"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(read_file(dir / "gfiles/welcome.out"), "255\r\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "gfiles/WELCOME.OUT"));
   // The same file under another spelling is still the template.
-  const Result same = run_tolvek(dir.path(), {"/C:e/2/temp/chain.txt", "/I:welcome.inp", "/O:./WELCOME.INP"});
+  const Result same =
+      run_tolvek(dir.path(), {"/C:e/2/temp/chain.txt", "/I:welcome.inp", "/O:./WELCOME.INP"});
   EXPECT_EQ(same.exit_code, 5);
   EXPECT_EQ(same.out, banner() + "* Couldn't open ./WELCOME.INP.\r\n");
   EXPECT_EQ(read_file(dir / "welcome.inp"), "%SL%\n");

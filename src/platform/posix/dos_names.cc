@@ -65,7 +65,9 @@ std::optional<std::string> match(const std::string& name, bool for_output) {
 }
 }  // namespace
 
-std::optional<std::string> match_existing(const std::string& name) { return match(name, false); }
+std::optional<std::string> match_existing(const std::string& name) {
+  return match(name, false);
+}
 
 std::string match_for_output(const std::string& name) {
   std::optional<std::string> path = match(name, true);

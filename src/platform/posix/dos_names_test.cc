@@ -1,7 +1,6 @@
 #include "platform/posix/dos_names.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include "e2e/harness.h"

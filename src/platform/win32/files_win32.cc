@@ -94,7 +94,8 @@ class Win32FileSystem final : public FileSystem {
     if (GetFileType(h) == FILE_TYPE_DISK) {
       BY_HANDLE_FILE_INFORMATION info{};
       usable = GetFileInformationByHandle(h, &info) != 0;
-      if (usable && source != nullptr) usable = !same_file(static_cast<const Win32ReadFile*>(source)->identity(), info);
+      if (usable && source != nullptr)
+        usable = !same_file(static_cast<const Win32ReadFile*>(source)->identity(), info);
       if (usable) usable = SetEndOfFile(h) != 0;  // the position is 0: empties it
     }
     if (!usable) {
