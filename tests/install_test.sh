@@ -2,6 +2,7 @@
 # Installs the build tree into a temporary prefix and packages it as a .deb, and runs the
 # installed tolvek on the installed sample board both times.
 set -euo pipefail
+trap 'echo "install_test.sh: line $LINENO failed: $BASH_COMMAND"' ERR
 build=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -16,10 +17,10 @@ check() {  # prefix
   grep -q "Welcome to The Harbour Light BBS, John McDonald!" "$board/WELCOME.OUT"
 }
 
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
+cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
 check "$work/prefix"
 
-(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >/dev/null)
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; exit 1; }
 deb=$(ls "$work"/pkg/*.deb)
 dpkg-deb -I "$deb" | grep -q "Package: tolvek"
 if dpkg-deb -I "$deb" | grep -q "^ Depends:"; then
