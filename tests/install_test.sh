@@ -22,9 +22,11 @@ check "$work/prefix"
 
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; exit 1; }
 deb=$(ls "$work"/pkg/*.deb)
-dpkg-deb -I "$deb" | grep -q "Package: tolvek"
-if dpkg-deb -I "$deb" | grep -q "^ Depends:"; then
-  echo "the statically linked package should depend on nothing"; dpkg-deb -I "$deb"; exit 1
+# (Read whole first: grep -q would stop reading early, and dpkg-deb fail on the closed pipe.)
+info=$(dpkg-deb -I "$deb")
+grep -q "Package: tolvek" <<<"$info"
+if grep -q "^ Depends:" <<<"$info"; then
+  echo "the statically linked package should depend on nothing"; echo "$info"; exit 1
 fi
 dpkg-deb -x "$deb" "$work/root"
 check "$work/root/usr"
