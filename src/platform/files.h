@@ -50,8 +50,8 @@ class FileSystem {
   // as `source` (which must then stay untouched).
   virtual std::unique_ptr<WriteFile> open_write(const std::string& name,
                                                 const ReadFile* source) = 0;
-  // The value of an environment variable, if set.
-  virtual std::optional<std::string> env(const char* name) = 0;
+  // The value of an environment variable, if set; the process's own environment by default.
+  virtual std::optional<std::string> env(const char* name);
 };
 
 FileSystem& system_files();

@@ -2,9 +2,6 @@
 // directory and D: to F: are unmapped. The free bytes are those an unprivileged user may use.
 #include <sys/statvfs.h>
 
-#include <cstdlib>
-#include <string>
-
 #include "platform/disk.h"
 
 namespace tolvek {
@@ -14,8 +11,7 @@ class SystemDisks final : public DiskSpace {
  public:
   std::uint64_t free_bytes(int drive) override {
     if (drive < 1 || drive > 4) return 0;
-    const std::string var = std::string("TOLVEK_DRIVE_") + static_cast<char>('C' + drive - 1);
-    const char* dir = std::getenv(var.c_str());
+    const char* dir = drive_setting(drive);
     if (dir == nullptr && drive == 1) dir = ".";
     if (dir == nullptr || *dir == '\0') return 0;
     struct statvfs st {};

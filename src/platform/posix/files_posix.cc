@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "platform/files.h"
 #include "platform/posix/dos_names.h"
@@ -151,12 +150,6 @@ class PosixFileSystem final : public FileSystem {
       return nullptr;
     }
     return std::make_unique<PosixWriteFile>(fd);
-  }
-
-  std::optional<std::string> env(const char* name) override {
-    const char* v = std::getenv(name);
-    if (v == nullptr) return std::nullopt;
-    return std::string(v);
   }
 };
 }  // namespace

@@ -2,7 +2,6 @@
 // names. The free bytes are those the caller may use.
 #include <windows.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/disk.h"
@@ -14,10 +13,9 @@ class SystemDisks final : public DiskSpace {
  public:
   std::uint64_t free_bytes(int drive) override {
     if (drive < 1 || drive > 4) return 0;
-    const char letter = static_cast<char>('C' + drive - 1);
-    const std::string var = std::string("TOLVEK_DRIVE_") + letter;
-    const char* dir = std::getenv(var.c_str());
-    const std::string root = dir ? std::string(dir) : std::string(1, letter) + ":\\";
+    const char* dir = drive_setting(drive);
+    const std::string root =
+        dir ? std::string(dir) : std::string(1, static_cast<char>('C' + drive - 1)) + ":\\";
     if (root.empty()) return 0;
     ULARGE_INTEGER available;
     if (!GetDiskFreeSpaceExA(root.c_str(), &available, nullptr, nullptr)) return 0;

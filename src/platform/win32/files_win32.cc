@@ -2,8 +2,6 @@
 // separators alike.
 #include <windows.h>
 
-#include <cstdlib>
-
 #include "platform/files.h"
 
 namespace tolvek {
@@ -103,12 +101,6 @@ class Win32FileSystem final : public FileSystem {
       return nullptr;
     }
     return std::make_unique<Win32WriteFile>(h);
-  }
-
-  std::optional<std::string> env(const char* name) override {
-    const char* v = std::getenv(name);
-    if (v == nullptr) return std::nullopt;
-    return std::string(v);
   }
 };
 }  // namespace
