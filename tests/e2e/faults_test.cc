@@ -32,10 +32,6 @@ usernum = 0
 curspeed = 2400
 )";
 
-bool running_as_root() {
-  return geteuid() == 0;
-}
-
 void make_sparse(const std::filesystem::path& path, off_t size) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(fd, 0);
@@ -104,23 +100,25 @@ TEST_F(FaultsTest, UnwritableOutputs) {
   r = run_tolvek(dir.path(), {"/O:missing/TOLVEK.OUT"});
   EXPECT_EQ(r.exit_code, 5);
   EXPECT_EQ(r.out, banner() + "* Couldn't open missing/TOLVEK.OUT.\r\n");
-  if (running_as_root()) GTEST_SKIP() << "root writes into read-only directories";
+  if (kUnderWine) GTEST_SKIP() << "file permissions are the host's under Wine";
+  using std::filesystem::perms;
   std::filesystem::create_directory(dir / "ro");
   std::filesystem::permissions(
-      dir / "ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  r = run_tolvek(dir.path(), {"/O:ro/TOLVEK.OUT"});
+      dir / "ro", perms::owner_read | perms::owner_exec | perms::others_read | perms::others_exec);
+  r = run_tolvek_unprivileged(dir.path(), {"/O:ro/TOLVEK.OUT"});
   EXPECT_EQ(r.exit_code, 5);
   EXPECT_EQ(r.out, banner() + "* Couldn't open ro/TOLVEK.OUT.\r\n");
 }
 
 TEST_F(FaultsTest, UnreadableFiles) {
-  if (running_as_root()) GTEST_SKIP() << "root reads files without read permission";
+  if (kUnderWine) GTEST_SKIP() << "file permissions are the host's under Wine";
   write_file(dir / "TOLVEK.INP", "x\n");
   std::filesystem::permissions(dir / "TOLVEK.INP", std::filesystem::perms::none);
-  Result r = run_tolvek(dir.path(), {});
+  Result r = run_tolvek_unprivileged(dir.path(), {});
   EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(r.out, banner() + "* Couldn't open TOLVEK.INP.\r\n");
   std::filesystem::permissions(dir / "CONFIG.DAT", std::filesystem::perms::none);
-  r = run_tolvek(dir.path(), {});
+  r = run_tolvek_unprivileged(dir.path(), {});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.out, banner() + "* Error opening CONFIG.DAT.\n\n");
 }

@@ -1,6 +1,7 @@
 #include "e2e/harness.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -63,9 +64,10 @@ void drain(int out_fd, int err_fd, Result& r) {
 }
 }  // namespace
 
-Result run(const std::string& program, const std::filesystem::path& dir,
-           const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-           const std::string& argv0) {
+namespace {
+Result run_as(const std::string& program, const std::filesystem::path& dir,
+              const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+              const std::string& argv0, bool unprivileged) {
   std::vector<std::string> envs;
   for (char** e = environ; *e; ++e) {
     const std::string_view kv = *e;
@@ -89,6 +91,9 @@ Result run(const std::string& program, const std::filesystem::path& dir,
     dup2(err[1], STDERR_FILENO);
     close(out[0]);
     close(err[0]);
+    if (unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(126);
     if (chdir(dir.c_str()) != 0) _exit(127);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
@@ -101,6 +106,27 @@ Result run(const std::string& program, const std::filesystem::path& dir,
   waitpid(pid, &status, 0);
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
+}
+}  // namespace
+
+Result run(const std::string& program, const std::filesystem::path& dir,
+           const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+           const std::string& argv0) {
+  return run_as(program, dir, args, env, argv0, false);
+}
+
+Result run_tolvek_unprivileged(const std::filesystem::path& dir,
+                               const std::vector<std::string>& args) {
+  using std::filesystem::perms;
+  // The user must reach the directory and read what the board holds.
+  std::filesystem::permissions(dir, perms::owner_all | perms::others_read | perms::others_exec);
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (e.is_regular_file() && (e.status().permissions() & perms::owner_read) != perms::none) {
+      std::filesystem::permissions(e.path(), perms::others_read,
+                                   std::filesystem::perm_options::add);
+    }
+  }
+  return run_as(TOLVEK_BINARY, dir, args, {}, {}, true);
 }
 
 Result run_tolvek(const std::filesystem::path& dir, const std::vector<std::string>& args,

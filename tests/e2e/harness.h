@@ -46,6 +46,11 @@ class TempDir {
 Result run(const std::string& program, const std::filesystem::path& dir,
            const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
            const std::string& argv0 = {});
+
+// Runs tolvek as a user without privileges (nobody), so that file permissions hold for it even
+// when the tests run as root; `dir` and what it needs are made reachable for that user.
+Result run_tolvek_unprivileged(const std::filesystem::path& dir,
+                               const std::vector<std::string>& args);
 Result run_tolvek(const std::filesystem::path& dir, const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env = {});
 
