@@ -15,7 +15,4 @@ class DiskSpace {
 // The platform's drives (see the README for how C: to F: are mapped).
 DiskSpace& system_disks();
 
-// The directory that TOLVEK_DRIVE_C (for drive 1) to TOLVEK_DRIVE_F names, if set.
-const char* drive_setting(int drive);
-
 }  // namespace tolvek

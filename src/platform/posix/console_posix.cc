@@ -2,27 +2,18 @@
 
 #include <cerrno>
 
-#include "driver/run.h"
+#include "platform/platform.h"
 
 namespace tolvek {
 
-namespace {
-class StandardOutput final : public Console {
- public:
-  void write(std::string_view text) override {
-    while (!text.empty()) {
-      const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;  // nowhere left to report it
-      text.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
-};
-}  // namespace
+void prepare_standard_output() {}
 
-Console& standard_output() {
-  static StandardOutput out;
-  return out;
+long write_standard_output(const char* data, std::size_t n) {
+  for (;;) {
+    const ssize_t w = ::write(STDOUT_FILENO, data, n);
+    if (w < 0 && errno == EINTR) continue;
+    return static_cast<long>(w);
+  }
 }
 
 }  // namespace tolvek

@@ -5,27 +5,16 @@
 
 #include <cstdio>
 
-#include "driver/run.h"
+#include "platform/platform.h"
 
 namespace tolvek {
 
-namespace {
-class StandardOutput final : public Console {
- public:
-  StandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
-  void write(std::string_view text) override {
-    while (!text.empty()) {
-      const int n = _write(1, text.data(), static_cast<unsigned>(text.size()));
-      if (n <= 0) return;
-      text.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
-};
-}  // namespace
+void prepare_standard_output() {
+  _setmode(_fileno(stdout), _O_BINARY);
+}
 
-Console& standard_output() {
-  static StandardOutput out;
-  return out;
+long write_standard_output(const char* data, std::size_t n) {
+  return _write(1, data, n > 0x40000000 ? 0x40000000u : static_cast<unsigned>(n));
 }
 
 }  // namespace tolvek

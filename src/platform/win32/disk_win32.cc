@@ -1,32 +1,18 @@
-// Drive X (C to F) is the real drive X:, or the volume of the directory that TOLVEK_DRIVE_X
-// names. The free bytes are those the caller may use.
+// Drive X is the real drive X:.
 #include <windows.h>
 
-#include <string>
-
-#include "platform/disk.h"
+#include "platform/platform.h"
 
 namespace tolvek {
 
-namespace {
-class SystemDisks final : public DiskSpace {
- public:
-  std::uint64_t free_bytes(int drive) override {
-    if (drive < 1 || drive > 4) return 0;
-    const char* dir = drive_setting(drive);
-    const std::string root =
-        dir ? std::string(dir) : std::string(1, static_cast<char>('C' + drive - 1)) + ":\\";
-    if (root.empty()) return 0;
-    ULARGE_INTEGER available;
-    if (!GetDiskFreeSpaceExA(root.c_str(), &available, nullptr, nullptr)) return 0;
-    return available.QuadPart;
-  }
-};
-}  // namespace
+std::string default_drive_directory(int drive) {
+  return std::string(1, static_cast<char>('C' + drive - 1)) + ":\\";
+}
 
-DiskSpace& system_disks() {
-  static SystemDisks disks;
-  return disks;
+std::uint64_t free_bytes_in(const std::string& dir) {
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceExA(dir.c_str(), &available, nullptr, nullptr)) return 0;
+  return available.QuadPart;
 }
 
 }  // namespace tolvek
