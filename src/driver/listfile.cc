@@ -25,7 +25,9 @@ ListError parse_list_line(std::string_view line, ListEntry& entry) {
 Failure run_list(const std::string& listname, Expander& expander, FileSystem& fs) {
   std::unique_ptr<ReadFile> file = fs.open_read(listname);
   if (!file) return {kExitSystemData, "* Couldn't open listfile " + listname + ".\n\n"};
-  DosTextReader reader(*file);
+  // Read, not mapped: a line may name the list file itself as its output, and emptying a file
+  // under a mapping would fault where reading just ends.
+  DosTextReader reader(*file, 64 * 1024, 0);
   ListEntry entry;
   for (std::string_view line;
        !(line = reader.next(std::numeric_limits<std::size_t>::max())).empty();) {

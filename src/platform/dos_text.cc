@@ -40,7 +40,7 @@ bool is_dos_text(const char* p, const char* end) {
 }  // namespace
 
 DosTextReader::DosTextReader(ReadFile& file, std::size_t buffer_size, std::size_t window)
-    : file_(file), capacity_(buffer_size), window_(window) {}
+    : file_(file), capacity_(buffer_size), window_(window), mapped_(window != 0) {}
 
 // Makes the unread rest of the data, and what follows it in the file, available from data_;
 // false when nothing more comes.

@@ -14,8 +14,8 @@ namespace tolvek {
 
 class DosTextReader {
  public:
-  // Files that can be mapped are read through a window of `window` bytes; the others through a
-  // buffer of `buffer_size`.
+  // Files that can be mapped are read through a window of `window` bytes; the others, and all
+  // when `window` is 0, through a buffer of `buffer_size`.
   explicit DosTextReader(ReadFile& file, std::size_t buffer_size = 64 * 1024,
                          std::size_t window = 1024 * 1024);
 
@@ -41,7 +41,7 @@ class DosTextReader {
   ReadFile& file_;
   std::size_t capacity_;
   std::size_t window_;
-  bool mapped_ = true;           // until the file turns out not to be mappable
+  bool mapped_;                  // until the file turns out not to be mappable
   std::unique_ptr<char[]> buf_;  // for files read with read()
   const char* data_ = nullptr;   // the buffer or the mapped window
   std::size_t pos_ = 0, end_ = 0;

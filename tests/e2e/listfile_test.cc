@@ -74,6 +74,13 @@ TEST_F(ListFileTest, ListFileThatCannotBeOpened) {
   }
 }
 
+TEST_F(ListFileTest, ALineMayOverwriteTheListFileItself) {
+  const Result r = run_list("/I:A.INP /O:LIST.TXT\n/I:B.INP /O:B.OUT\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, banner());
+  EXPECT_EQ(read_file(dir / "LIST.TXT"), "a 9\r\n");
+}
+
 TEST_F(ListFileTest, WriteFailureEndsTheRun) {
   const Result r = run_list("/I:A.INP /O:/dev/full\n/I:B.INP /O:B.OUT\n");
   EXPECT_EQ(r.exit_code, 6);
