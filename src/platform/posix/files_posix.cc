@@ -1,5 +1,4 @@
 // Files on a POSIX system. Names are found as DOS finds them: letter case does not matter.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
