@@ -11,9 +11,8 @@ void reference_expand(std::string& s, const ValueContext& ctx) {
   std::string rat, s1;
   for (std::size_t i = 0; i < kMacroCount; ++i) {
     const Macro& m = kMacros[i];
-    if (i >= kFirstDiskMacro && (i - kFirstDiskMacro) % kDriveGroupSize == 0 &&
-        s.find(kDriveGroups[(i - kFirstDiskMacro) / kDriveGroupSize].precheck) ==
-            std::string::npos) {
+    if (i >= kFirstDiskMacro && i == drive_group_start(drive_group(i)) &&
+        s.find(kDrivePrechecks[drive_group(i)]) == std::string::npos) {
       i += kDriveGroupSize - 1;
       continue;
     }

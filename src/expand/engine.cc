@@ -113,10 +113,6 @@ void Expander::replace(std::string& line, std::size_t at, std::size_t macro,
   if (at > 0) marks_[at - 1].hit = at < marks_.size() ? lookup_between(line, at - 1) : -1;
 }
 
-bool Expander::drive_group_present(const std::string& line, std::size_t group) {
-  return line.find(kDriveGroups[group].precheck) != std::string::npos;
-}
-
 void Expander::expand(std::string& line) {
   scan(line);
   std::size_t next = 0;  // the first list position not yet searched
@@ -129,14 +125,14 @@ void Expander::expand(std::string& line) {
     if (found < 0) return;
     std::size_t macro = static_cast<std::size_t>(found);
     if (macro >= kFirstDiskMacro) {
-      const std::size_t group = (macro - kFirstDiskMacro) / kDriveGroupSize;
-      if (!drive_group_present(line, group)) {
-        next = kFirstDiskMacro + (group + 1) * kDriveGroupSize;
+      const std::size_t group = drive_group(macro);
+      const std::size_t group_end = drive_group_start(group + 1);
+      if (line.find(kDrivePrechecks[group]) == std::string::npos) {
+        next = group_end;
         continue;
       }
       // The group's pre-check holds for the rest of its macros on this line, whatever their
       // replacement removes.
-      const std::size_t group_end = kFirstDiskMacro + (group + 1) * kDriveGroupSize;
       for (; macro < group_end; ++macro) {
         const std::size_t at = walk(line, macro);
         if (at == std::string::npos) continue;

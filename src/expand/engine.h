@@ -34,7 +34,6 @@ class Expander {
   int lookup(std::string_view stretch) const;
   int lookup_between(const std::string& line, std::size_t mark) const;
   std::size_t walk(const std::string& line, std::size_t macro) const;
-  bool drive_group_present(const std::string& line, std::size_t group);
 
   ValueContext ctx_;
   std::array<std::string, kMacroCount> fixed_;  // values that cannot change during the run

@@ -19,11 +19,9 @@ constexpr bool table_is_consistent() {
     }
     const bool in_disk_range = i >= kFirstDiskMacro;
     if (in_disk_range != (m.source == Source::disk)) return false;
-    if (in_disk_range) {
-      const DriveGroup& g = kDriveGroups[(i - kFirstDiskMacro) / kDriveGroupSize];
-      if (m.drive != (i - kFirstDiskMacro) / kDriveGroupSize + 1 ||
-          !m.name.substr(1).starts_with(g.precheck))
-        return false;
+    if (in_disk_range && (m.drive != drive_group(i) + 1 ||
+                          !m.name.substr(1).starts_with(kDrivePrechecks[drive_group(i)]))) {
+      return false;
     }
   }
   return true;

@@ -192,16 +192,20 @@ inline constexpr std::array<Macro, kMacroCount> kMacros = [] {
 }();
 // clang-format on
 
-// The free-space macros come in four groups of four, one per drive. Before a group is searched,
-// the line must hold its pre-check text exactly, capitals and all.
-struct DriveGroup {
-  std::string_view precheck;
-  std::size_t first;  // index of its first macro in kMacros
-};
-inline constexpr std::size_t kDriveGroupSize = 4;
-inline constexpr std::array<DriveGroup, 4> kDriveGroups = {
-    {{"C_FREE_", 85}, {"D_FREE_", 89}, {"E_FREE_", 93}, {"F_FREE_", 97}}};
+// The free-space macros end the list in four groups of four, one per drive, C: to F:. Before a
+// group is searched, the line must hold its pre-check text exactly, capitals and all.
 inline constexpr std::size_t kFirstDiskMacro = 85;
+inline constexpr std::size_t kDriveGroupSize = 4;
+inline constexpr std::array<std::string_view, 4> kDrivePrechecks = {"C_FREE_", "D_FREE_", "E_FREE_",
+                                                                    "F_FREE_"};
+
+// The drive group of a free-space macro, and the list position where a group begins.
+constexpr std::size_t drive_group(std::size_t macro) {
+  return (macro - kFirstDiskMacro) / kDriveGroupSize;
+}
+constexpr std::size_t drive_group_start(std::size_t group) {
+  return kFirstDiskMacro + group * kDriveGroupSize;
+}
 
 // Where a macro's value comes from at run time.
 struct ValueContext {

@@ -15,9 +15,10 @@ TEST(Macros, ListOrderAndDriveGroups) {
   EXPECT_EQ(kMacros[41].name, "%AGE%");
   EXPECT_EQ(kMacros[64].name, "%DATE1%");
   EXPECT_EQ(kMacros[84].name, "%NET_BIAS%");
-  for (const DriveGroup& g : kDriveGroups) {
-    for (std::size_t i = g.first; i < g.first + kDriveGroupSize; ++i) {
-      EXPECT_TRUE(kMacros[i].name.substr(1).starts_with(g.precheck)) << kMacros[i].name;
+  EXPECT_EQ(drive_group_start(4), kMacroCount);
+  for (std::size_t g = 0; g < kDrivePrechecks.size(); ++g) {
+    for (std::size_t i = drive_group_start(g); i < drive_group_start(g + 1); ++i) {
+      EXPECT_TRUE(kMacros[i].name.substr(1).starts_with(kDrivePrechecks[g])) << kMacros[i].name;
     }
   }
 }
