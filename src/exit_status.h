@@ -14,6 +14,7 @@ enum ExitCode : int {
   kExitTemplate = 4,    // a template cannot be opened
   kExitOutput = 5,      // an output file cannot be opened
   kExitWrite = 6,       // an output file could not be written completely
+  kExitMemory = 7,      // the run ran out of memory
   kExitUsage = 255,     // /? or -?
 };
 

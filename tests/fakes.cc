@@ -6,11 +6,15 @@
 namespace tolvek {
 
 namespace {
+// Files of a MemoryFileSystem are told apart by their names.
+FileIdentity identity_of(const std::string& name) {
+  return {1, std::hash<std::string>{}(name)};
+}
+
 class MemoryReadFile : public ReadFile {
  public:
-  MemoryReadFile(std::string content, std::size_t chunk, std::string name = {},
-                 bool mappable = false)
-      : content_(std::move(content)), chunk_(chunk), name_(std::move(name)), mappable_(mappable) {}
+  MemoryReadFile(std::string content, std::size_t chunk, std::string name = {})
+      : content_(std::move(content)), chunk_(chunk), name_(std::move(name)) {}
   std::size_t read(char* buf, std::size_t n) override {
     const std::size_t k = std::min({n, chunk_, content_.size() - pos_});
     std::memcpy(buf, content_.data() + pos_, k);
@@ -22,23 +26,16 @@ class MemoryReadFile : public ReadFile {
     pos_ = std::min<std::uint64_t>(offset, content_.size());
     return true;
   }
-  std::string_view map(std::uint64_t offset, std::size_t n) override {
-    if (!mappable_ || offset >= content_.size()) return {};
-    // A fresh copy each time, so that a view kept past the next call shows up under ASan.
-    window_ = std::make_unique<char[]>(n);
-    n = std::min<std::size_t>(n, content_.size() - offset);
-    std::memcpy(window_.get(), content_.data() + offset, n);
-    return {window_.get(), n};
+  std::optional<FileIdentity> identity() const override {
+    if (name_.empty()) return std::nullopt;
+    return identity_of(name_);
   }
-  const std::string& name() const { return name_; }
 
  private:
   std::string content_;
   std::size_t chunk_;
   std::size_t pos_ = 0;
   std::string name_;
-  bool mappable_;
-  std::unique_ptr<char[]> window_;
 };
 
 class MemoryWriteFile : public WriteFile {
@@ -49,9 +46,11 @@ class MemoryWriteFile : public WriteFile {
     buffer_.append(data, n);
     return true;
   }
+  // The output is replaced only when everything was written.
   bool close() override {
-    target_ = buffer_;
-    return !fail_;
+    if (fail_) return false;
+    target_ = std::move(buffer_);
+    return true;
   }
 
  private:
@@ -61,8 +60,8 @@ class MemoryWriteFile : public WriteFile {
 };
 }  // namespace
 
-std::unique_ptr<ReadFile> memory_file(std::string content, std::size_t chunk, bool mappable) {
-  return std::make_unique<MemoryReadFile>(std::move(content), chunk, std::string(), mappable);
+std::unique_ptr<ReadFile> memory_file(std::string content, std::size_t chunk) {
+  return std::make_unique<MemoryReadFile>(std::move(content), chunk);
 }
 
 std::unique_ptr<ReadFile> MemoryFileSystem::open_read(const std::string& name) {
@@ -76,10 +75,8 @@ std::unique_ptr<WriteFile> MemoryFileSystem::open_write(const std::string& name,
                                                         const ReadFile* source) {
   opened.push_back(name);
   if (name.empty()) return nullptr;
-  if (source && static_cast<const MemoryReadFile*>(source)->name() == name) return nullptr;
-  std::string& target = files[name];
-  target.clear();
-  return std::make_unique<MemoryWriteFile>(target, fail_writes);
+  if (source && source->identity() == identity_of(name)) return nullptr;
+  return std::make_unique<MemoryWriteFile>(files[name], fail_writes);
 }
 
 std::optional<std::string> MemoryFileSystem::env(const char* name) {

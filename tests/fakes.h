@@ -37,8 +37,8 @@ class FakeDisks : public DiskSpace {
   }
 };
 
-// Files by name. Writes land in `files` when the output is closed; `fail_writes` makes every
-// write fail.
+// Files by name. An output replaces its entry in `files` when it is closed after every write
+// succeeded; `fail_writes` makes every write fail (and leaves the entry as it was).
 class MemoryFileSystem : public FileSystem {
  public:
   std::map<std::string, std::string> files;
@@ -51,9 +51,7 @@ class MemoryFileSystem : public FileSystem {
   std::optional<std::string> env(const char* name) override;
 };
 
-// A ReadFile over a string, handing out at most `chunk` bytes a read; `mappable` lets it be
-// mapped as well.
-std::unique_ptr<ReadFile> memory_file(std::string content, std::size_t chunk = 1 << 20,
-                                      bool mappable = false);
+// A ReadFile over a string, handing out at most `chunk` bytes a read.
+std::unique_ptr<ReadFile> memory_file(std::string content, std::size_t chunk = 1 << 20);
 
 }  // namespace tolvek

@@ -1,7 +1,5 @@
 #include "driver/listfile.h"
 
-#include <limits>
-
 #include "expand/process_file.h"
 #include "expand/textops.h"
 #include "platform/dos_text.h"
@@ -25,13 +23,16 @@ ListError parse_list_line(std::string_view line, ListEntry& entry) {
 Failure run_list(const std::string& listname, Expander& expander, FileSystem& fs) {
   std::unique_ptr<ReadFile> file = fs.open_read(listname);
   if (!file) return {kExitSystemData, "* Couldn't open listfile " + listname + ".\n\n"};
-  // Read, not mapped: a line may name the list file itself as its output, and emptying a file
-  // under a mapping would fault where reading just ends.
-  DosTextReader reader(*file, 64 * 1024, 0);
+  // The list stays open to the end: a line that names the list itself as its output replaces
+  // the file under that name, and the rest of the list is read as the run found it.
+  DosTextReader reader(*file, 64 * 1024);
   ListEntry entry;
-  for (std::string_view line;
-       !(line = reader.next(std::numeric_limits<std::size_t>::max())).empty();) {
-    switch (parse_list_line(line, entry)) {
+  for (std::string_view line; !(line = reader.next(kListLineLimit + 1)).empty();) {
+    ListError error = parse_list_line(line.substr(0, kListLineLimit), entry);
+    // A line that runs on past the limit (a list that is not one, such as /dev/zero) names no
+    // file that could be opened.
+    if (line.size() > kListLineLimit && error == ListError::none) error = ListError::no_output;
+    switch (error) {
       case ListError::no_input:
         return {kExitUserList,
                 "* Error in listfile " + listname + " (can't determine inputfile).\n\n"};

@@ -16,6 +16,10 @@ struct ListEntry {
   std::string fn1;  // output
 };
 
+// The longest list-file line, line feed included: room for two names of the longest path a
+// system takes (4096 bytes) and then some. A longer line is an error in the list file.
+inline constexpr std::size_t kListLineLimit = 16 * 1024;
+
 enum class ListError { none, no_input, no_output };
 
 // Cuts the two names out of one line (line feed included, if it has one), both upper-cased.

@@ -1,5 +1,7 @@
 #include "driver/run.h"
 
+#include <new>
+
 #include "driver/listfile.h"
 #include "driver/options.h"
 #include "expand/engine.h"
@@ -29,11 +31,17 @@ int run(std::span<const std::string_view> args, FileSystem& fs, Clock& clock, Di
     console.write(kUsage);
     return kExitUsage;
   }
-  HostData host;
-  Failure failure = read_data(host, options.handoff, fs);
-  if (!failure) {
-    Expander expander(ValueContext{host, clock, disks});
-    failure = run_mode(options, host, expander, fs);
+  Failure failure;
+  try {
+    HostData host;
+    failure = read_data(host, options.handoff, fs);
+    if (!failure) {
+      Expander expander(ValueContext{host, clock, disks});
+      failure = run_mode(options, host, expander, fs);
+    }
+  } catch (const std::bad_alloc&) {
+    // Unwinding has discarded the output being written; the previous one stays.
+    failure = {kExitMemory, "* Out of memory.\r\n"};
   }
   console.write(failure.message);
   return failure.code;

@@ -15,8 +15,7 @@ bool expand_text(ReadFile& in, WriteFile& out, Expander& expander) {
     // already, copied as they stand.
     bool as_dos_text = false;
     if (std::string_view lines = reader.whole_lines_without('%', as_dos_text); !lines.empty()) {
-      const bool ok = as_dos_text ? writer.copy_verbatim(lines, in, reader.offset_of_lines())
-                                  : writer.write_stripped(lines);
+      const bool ok = as_dos_text ? writer.write_verbatim(lines) : writer.write_stripped(lines);
       if (!ok) return false;
       continue;
     }

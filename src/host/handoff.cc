@@ -32,7 +32,7 @@ std::string handoff_name(const std::optional<std::string>& wwiv_instance) {
 }
 
 Handoff read_handoff(ReadFile& file) {
-  DosTextReader reader(file, 4096, 0);
+  DosTextReader reader(file, 4096);
   auto value = [&reader](std::size_t limit) {
     std::string_view text = reader.next(limit);
     if (!text.empty() && text.back() == '\n') text.remove_suffix(1);

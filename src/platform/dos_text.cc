@@ -39,52 +39,26 @@ bool is_dos_text(const char* p, const char* end) {
 }
 }  // namespace
 
-DosTextReader::DosTextReader(ReadFile& file, std::size_t buffer_size, std::size_t window)
-    : file_(file), capacity_(buffer_size), window_(window), mapped_(window != 0) {}
+DosTextReader::DosTextReader(ReadFile& file, std::size_t buffer_size)
+    : file_(file), capacity_(buffer_size), buf_(new char[buffer_size]) {}
 
-// Makes the unread rest of the data, and what follows it in the file, available from data_;
-// false when nothing more comes.
+// Moves the unread rest of the buffer to its start and reads more behind it; false when no
+// more comes.
 bool DosTextReader::refill() {
   if (eof_) return false;
-  const std::uint64_t next = base_ + pos_;  // file offset of the first unread byte
-  std::size_t kept = end_ - pos_;           // unread bytes, known to hold no Ctrl-Z
-  if (mapped_) {
-    // The next window starts at the first unread byte, so it holds the unread rest too.
-    const std::string_view w = file_.map(next, window_);
-    if (!w.empty()) {
-      base_ = next;
-      data_ = w.data();
-      pos_ = 0;
-      end_ = w.size();
-      if (end_ < window_) eof_ = true;  // the window reaches the end of the file
-      kept = std::min(kept, end_);      // (only a file cut short under us maps less)
-    } else if (data_ != nullptr && next >= file_.size().value_or(0)) {
-      eof_ = true;
-      return false;
-    } else {
-      // Not mappable: read it, from where the mapping left off.
-      mapped_ = false;
-      if (data_ != nullptr && !file_.seek(next)) {
-        eof_ = true;
-        return false;
-      }
-      data_ = nullptr;
-      kept = 0;
-    }
+  const std::size_t kept = end_ - pos_;
+  if (kept == capacity_) return false;
+  if (kept != 0 && pos_ != 0) std::memmove(buf_.get(), buf_.get() + pos_, kept);
+  pos_ = 0;
+  end_ = kept;
+  const std::size_t n = file_.read(buf_.get() + end_, capacity_ - end_);
+  if (n == 0) {
+    eof_ = true;
+    return false;
   }
-  if (!mapped_) {
-    if (!buf_) buf_.reset(new char[capacity_]);
-    if (kept != 0) std::memmove(buf_.get(), data_ + pos_, kept);
-    data_ = buf_.get();
-    base_ = next;
-    pos_ = 0;
-    end_ = kept;
-    const std::size_t n = file_.read(buf_.get() + end_, capacity_ - end_);
-    if (n == 0) eof_ = true;
-    end_ += n;
-  }
-  if (const char* z = find_byte(data_ + kept, data_ + end_, kCtrlZ)) {
-    end_ = static_cast<std::size_t>(z - data_);
+  end_ += n;
+  if (const char* z = find_byte(buf_.get() + kept, buf_.get() + end_, kCtrlZ)) {
+    end_ = static_cast<std::size_t>(z - buf_.get());
     eof_ = true;
   }
   return end_ > kept;
@@ -94,8 +68,8 @@ std::string_view DosTextReader::next(std::size_t limit) {
   piece_.clear();
   for (;;) {
     // Take characters from the buffer, dropping carriage returns.
-    const char* p = data_ + pos_;
-    const char* const end = data_ + end_;
+    const char* p = buf_.get() + pos_;
+    const char* const end = buf_.get() + end_;
     while (p != end && piece_.size() < limit) {
       const std::size_t room = limit - piece_.size();
       const char* stop = p + std::min<std::size_t>(room, static_cast<std::size_t>(end - p));
@@ -104,14 +78,14 @@ std::string_view DosTextReader::next(std::size_t limit) {
       if (lf) {
         piece_.append(p, lf + 1);
         p = lf + 1;
-        pos_ = static_cast<std::size_t>(p - data_);
+        pos_ = static_cast<std::size_t>(p - buf_.get());
         column_ = 0;
         return piece_;
       }
       piece_.append(p, cr ? cr : stop);
       p = cr ? cr + 1 : stop;
     }
-    pos_ = static_cast<std::size_t>(p - data_);
+    pos_ = static_cast<std::size_t>(p - buf_.get());
     if (piece_.size() == limit || !refill()) break;
   }
   column_ += piece_.size();
@@ -121,16 +95,21 @@ std::string_view DosTextReader::next(std::size_t limit) {
 std::string_view DosTextReader::whole_lines_without(char stop, bool& as_dos_text) {
   if (column_ != 0) return {};
   if (pos_ == end_ && !refill()) return {};
-  const char* const begin = data_ + pos_;
-  const char* const end = data_ + end_;
-  const char* halt = find_byte(begin, end, stop);  // Ctrl-Z never reaches the buffer
-  const char* cut = halt ? halt : end;
-  while (cut != begin && cut[-1] != '\n') --cut;
-  if (cut == begin) return {};
-  as_dos_text = is_dos_text(begin, cut);
-  lines_offset_ = base_ + pos_;
-  pos_ += static_cast<std::size_t>(cut - begin);
-  return {begin, static_cast<std::size_t>(cut - begin)};
+  for (;;) {
+    const char* const begin = buf_.get() + pos_;
+    const char* const end = buf_.get() + end_;
+    const char* halt = find_byte(begin, end, stop);  // Ctrl-Z never reaches the buffer
+    const char* cut = halt ? halt : end;
+    while (cut != begin && cut[-1] != '\n') --cut;
+    if (cut == begin) {
+      // A line that runs past the buffered bytes: read on behind it, once, if there is room.
+      if (halt == nullptr && pos_ != 0 && refill()) continue;
+      return {};
+    }
+    as_dos_text = is_dos_text(begin, cut);
+    pos_ += static_cast<std::size_t>(cut - begin);
+    return {begin, static_cast<std::size_t>(cut - begin)};
+  }
 }
 
 DosTextWriter::DosTextWriter(WriteFile& file, std::size_t buffer_size)
@@ -178,14 +157,6 @@ bool DosTextWriter::write_verbatim(std::string_view bytes) {
   std::memcpy(buf_.get() + used_, bytes.data(), bytes.size());
   used_ += bytes.size();
   return true;
-}
-
-bool DosTextWriter::copy_verbatim(std::string_view bytes, ReadFile& in, std::uint64_t offset) {
-  // Below this a system call costs more than the copy it saves.
-  constexpr std::size_t kWorthCopying = 16 * 1024;
-  if (bytes.size() < kWorthCopying || !flush()) return write_verbatim(bytes);
-  const std::size_t copied = file_.copy_from(in, offset, bytes.size());
-  return write_verbatim(bytes.substr(copied));
 }
 
 bool DosTextWriter::flush() {

@@ -9,11 +9,11 @@
 namespace tolvek {
 namespace {
 
-// `chunk` is the most one read hands out; 0 maps the file through a window of 64 bytes instead.
+// `chunk` is the most one read hands out.
 std::vector<std::string> pieces(const std::string& text, std::size_t limit, std::size_t chunk,
                                 std::size_t buffer = 64) {
-  auto f = memory_file(text, chunk ? chunk : 1, chunk == 0);
-  DosTextReader r(*f, buffer, 64);
+  auto f = memory_file(text, chunk);
+  DosTextReader r(*f, buffer);
   std::vector<std::string> out;
   for (std::string_view p; !(p = r.next(limit)).empty();) out.emplace_back(p);
   return out;
@@ -22,7 +22,7 @@ std::vector<std::string> pieces(const std::string& text, std::size_t limit, std:
 TEST(DosText, ReadsPiecesAcrossBuffers) {
   using V = std::vector<std::string>;
   const std::string long_line = std::string(200, 'a') + "\n";
-  for (std::size_t chunk : {0u, 1u, 7u, 64u, 1000u}) {
+  for (std::size_t chunk : {1u, 7u, 64u, 1000u}) {
     EXPECT_EQ(pieces("ab\r\ncd\r\n", 159, chunk), (V{"ab\n", "cd\n"})) << chunk;
     EXPECT_EQ(pieces("a\rb\nlast", 159, chunk), (V{"ab\n", "last"})) << chunk;
     EXPECT_EQ(pieces("one\n\x1Atwo\n", 159, chunk), (V{"one\n"})) << chunk;
@@ -38,21 +38,17 @@ TEST(DosText, ReadsPiecesAcrossBuffers) {
   }
 }
 
-// Runs of whole lines without '%' come out as they stand, with their place in the file; the
-// pieces in between as before.
+// Runs of whole lines without '%' come out as they stand; the pieces in between as before.
 TEST(DosText, WholeLinesWithout) {
   const std::string text = "ab\r\ncd\r\n%x\r\nef\ngh\r\nij";
-  for (std::size_t chunk : {0u, 3u, 1000u}) {
-    auto f = memory_file(text, chunk ? chunk : 1, chunk == 0);
-    DosTextReader r(*f, 64, 64);
+  for (std::size_t chunk : {1u, 3u, 1000u}) {
+    auto f = memory_file(text, chunk);
+    DosTextReader r(*f, 64);
     std::string got;
     for (;;) {
       bool dos = false;
-      const std::uint64_t before = r.offset_of_lines();
       std::string_view lines = r.whole_lines_without('%', dos);
       if (!lines.empty()) {
-        EXPECT_EQ(text.substr(r.offset_of_lines(), lines.size()), lines);
-        EXPECT_GE(r.offset_of_lines(), before);
         got += std::string(dos ? "[dos:" : "[raw:") + std::string(lines) + "]";
         continue;
       }
@@ -60,7 +56,7 @@ TEST(DosText, WholeLinesWithout) {
       if (piece.empty()) break;
       got += "(" + std::string(piece) + ")";
     }
-    if (chunk == 1000u || chunk == 0u) {
+    if (chunk == 1000u) {
       EXPECT_EQ(got, "[dos:ab\r\ncd\r\n](%x\n)[raw:ef\ngh\r\n](ij)") << chunk;
     }
     // However the reads fall, the text is the same.

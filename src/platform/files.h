@@ -7,9 +7,15 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace tolvek {
+
+// What tells one file from another on the system: a device and a file number on it.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
 
 class ReadFile {
  public:
@@ -18,27 +24,21 @@ class ReadFile {
   virtual std::size_t read(char* buf, std::size_t n) = 0;
   virtual std::optional<std::uint64_t> size() = 0;
   virtual bool seek(std::uint64_t offset) = 0;
-  // Bytes [offset, offset + n) of the file, fewer at its end, as a view that stays valid until
-  // the next call; empty where the file cannot be mapped (then read() is the way).
-  virtual std::string_view map(std::uint64_t offset, std::size_t n) {
-    (void)offset, (void)n;
-    return {};
-  }
+  // The file's identity, where the system has one for it.
+  virtual std::optional<FileIdentity> identity() const { return std::nullopt; }
 };
 
+// An output being written. A regular file is written under a temporary name beside it and put
+// in the output's place only by a successful close(): until then, and whenever writing fails,
+// the previous output stays as it was. Other outputs (devices, pipes) are written directly.
 class WriteFile {
  public:
+  // Dropping a file that was not closed successfully discards what was written to it.
   virtual ~WriteFile() = default;
   // Writes all n bytes; false when they could not all be written.
   virtual bool write(const char* data, std::size_t n) = 0;
-  // False when the file could not be closed cleanly (data not written after all).
+  // Finishes the output: true only when every byte written is now in the output's place.
   virtual bool close() = 0;
-  // Appends n bytes of `in`, from `offset` on, without passing them through this program where
-  // the system can copy them itself. Returns how many were copied; the caller writes the rest.
-  virtual std::size_t copy_from(ReadFile& in, std::uint64_t offset, std::size_t n) {
-    (void)in, (void)offset, (void)n;
-    return 0;
-  }
 };
 
 class FileSystem {
@@ -46,8 +46,8 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // nullptr when the file cannot be opened: missing, a directory, or not readable.
   virtual std::unique_ptr<ReadFile> open_read(const std::string& name) = 0;
-  // Creates the file or empties it. nullptr when it cannot be opened, or when it is the same file
-  // as `source` (which must then stay untouched).
+  // Starts an output. nullptr when it cannot be made, or when it is the same file as `source`
+  // (which must then stay untouched).
   virtual std::unique_ptr<WriteFile> open_write(const std::string& name,
                                                 const ReadFile* source) = 0;
   // The value of an environment variable, if set; the process's own environment by default.
