@@ -46,9 +46,9 @@ class MemoryWriteFile : public WriteFile {
     buffer_.append(data, n);
     return true;
   }
-  // The output is replaced only when everything was written.
+  // Like a real file, closing puts in place whatever was written, even after a failed write:
+  // the caller must drop an output that failed instead of closing it.
   bool close() override {
-    if (fail_) return false;
     target_ = std::move(buffer_);
     return true;
   }

@@ -37,8 +37,8 @@ class FakeDisks : public DiskSpace {
   }
 };
 
-// Files by name. An output replaces its entry in `files` when it is closed after every write
-// succeeded; `fail_writes` makes every write fail (and leaves the entry as it was).
+// Files by name. An output replaces its entry in `files` when it is closed, and not when it is
+// dropped unclosed; `fail_writes` makes every write fail.
 class MemoryFileSystem : public FileSystem {
  public:
   std::map<std::string, std::string> files;

@@ -8,11 +8,14 @@ namespace tolvek {
 
 void reference_expand(std::string& s, const ValueContext& ctx) {
   if (s.find('%') == std::string::npos) return;
+  // The line as the search sees it: typed text stands there as blanks, which no keyword and no
+  // pre-check holds.
+  std::string seen = s;
   std::string rat, s1;
   for (std::size_t i = 0; i < kMacroCount; ++i) {
     const Macro& m = kMacros[i];
     if (i >= kFirstDiskMacro && i == drive_group_start(drive_group(i)) &&
-        s.find(kDrivePrechecks[drive_group(i)]) == std::string::npos) {
+        seen.find(kDrivePrechecks[drive_group(i)]) == std::string::npos) {
       i += kDriveGroupSize - 1;
       continue;
     }
@@ -21,10 +24,13 @@ void reference_expand(std::string& s, const ValueContext& ctx) {
                           m.show == Show::flag || m.show == Show::bias;
     std::string& text = (m.show == Show::flag || m.show == Show::bias) ? s1 : rat;
     if (per_line) text = macro_value(m, ctx);
-    const std::size_t loc = strpos(m.name, s);
+    const std::size_t loc = strpos(m.name, seen);
     if (loc == 0) continue;
     Delete(s, loc, m.name.size());
-    Insert(per_line ? text : macro_value(m, ctx), s, loc);
+    Delete(seen, loc, m.name.size());
+    const std::string value = per_line ? text : macro_value(m, ctx);
+    Insert(value, s, loc);
+    Insert(m.typed ? std::string(value.size(), ' ') : value, seen, loc);
   }
 }
 

@@ -1,7 +1,7 @@
 // The plainest expansion of one line, straight from the rules: every macro of the list in turn
 // searched with strpos, deleted and replaced with Insert, the per-line texts built where the
-// list builds them and the drive groups behind their pre-checks. Slow on purpose; the real
-// engine must give the same bytes.
+// list builds them and the drive groups behind their pre-checks, text a caller typed hidden from
+// the search. Slow on purpose; the real engine must give the same bytes.
 #pragma once
 
 #include <string>

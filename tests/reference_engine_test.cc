@@ -41,6 +41,23 @@ name = X
 [chain]
 usernum = 0
 )",
+    // Caller texts that hold macros, pieces of them and stray percent signs.
+    R"(
+[config]
+newuserpw = SECRET
+[user 5]
+name = %NUP%
+realname = JO %NUP
+zipcode = %
+city = %%NUP%
+street = C_FREE_
+state = NA
+phone = %SL
+note = %SL%%NAME%
+sl = 9
+[chain]
+usernum = 5
+)",
 };
 
 std::string random_line(std::mt19937& rng) {

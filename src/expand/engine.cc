@@ -1,5 +1,6 @@
 #include "expand/engine.h"
 
+#include <algorithm>
 #include <bit>
 
 #if defined(__SSE2__)
@@ -71,7 +72,37 @@ void Expander::scan(const std::string& line) {
   for (; i < n; ++i) {
     if (d[i] == '%') marks_.push_back({static_cast<std::uint32_t>(i), -1});
   }
-  for (std::size_t m = 0; m + 1 < marks_.size(); ++m) marks_[m].hit = lookup_between(line, m);
+  if (!typed_.empty()) seal_typed_text();
+  for (std::size_t m = 0; m + 1 < marks_.size(); ++m) {
+    if (marks_[m].hit != kSealed) marks_[m].hit = lookup_between(line, m);
+  }
+}
+
+// Drops the marks that stand in typed text and seals the stretches that run through it.
+void Expander::seal_typed_text() {
+  std::size_t r = 0, kept = 0;
+  for (const Mark mark : marks_) {
+    while (r < typed_.size() && typed_[r].end <= mark.pos) ++r;
+    if (r < typed_.size() && typed_[r].begin <= mark.pos) continue;
+    marks_[kept++] = mark;
+  }
+  marks_.resize(kept);
+  r = 0;
+  for (std::size_t m = 0; m + 1 < marks_.size(); ++m) {
+    while (r < typed_.size() && typed_[r].end <= marks_[m].pos) ++r;
+    if (r < typed_.size() && typed_[r].begin < marks_[m + 1].pos) marks_[m].hit = kSealed;
+  }
+}
+
+// Whether `text` stands in the line somewhere without a byte of typed text in it.
+bool Expander::holds_outside_typed(const std::string& line, std::string_view text) const {
+  for (std::size_t at = line.find(text); at != std::string::npos; at = line.find(text, at + 1)) {
+    const bool overlaps = std::any_of(typed_.begin(), typed_.end(), [&](const Range& r) {
+      return r.begin < at + text.size() && at < r.end;
+    });
+    if (!overlaps) return true;
+  }
+  return false;
 }
 
 int Expander::lookup_between(const std::string& line, std::size_t m) const {
@@ -87,6 +118,10 @@ std::size_t Expander::walk(const std::string& line, std::size_t macro) const {
   std::size_t i = 0;
   while (i + 1 < marks_.size()) {
     if (marks_[i].hit == static_cast<int>(macro)) return i;
+    if (marks_[i].hit == kSealed) {
+      ++i;
+      continue;
+    }
     const std::size_t stretch = marks_[i + 1].pos - marks_[i].pos - 1;
     const bool swallows_next =
         stretch < keyword.size() &&
@@ -101,19 +136,33 @@ std::size_t Expander::walk(const std::string& line, std::size_t macro) const {
 void Expander::replace(std::string& line, std::size_t at, std::size_t macro,
                        std::string_view value) {
   const std::size_t name_size = kMacros[macro].name.size();
-  line.replace(marks_[at].pos, name_size, value);
-  if (value.find('%') != std::string_view::npos) {
+  const std::uint32_t pos = marks_[at].pos;
+  line.replace(pos, name_size, value);
+  const auto delta = static_cast<std::uint32_t>(value.size() - name_size);  // wraps when shrinking
+  const bool typed = kMacros[macro].typed && !value.empty();
+  if (!typed_.empty() || typed) {
+    auto after = std::find_if(typed_.begin(), typed_.end(), [&](const Range& r) { return r.begin > pos; });
+    for (auto r = after; r != typed_.end(); ++r) r->begin += delta, r->end += delta;
+    if (typed)
+      typed_.insert(after, Range{pos, pos + static_cast<std::uint32_t>(value.size())});
+  }
+  if (!typed && value.find('%') != std::string_view::npos) {
     scan(line);
     return;
   }
+  // The joined stretch runs through typed text when either half did or the value is typed.
+  const bool sealed = typed || (at > 0 && marks_[at - 1].hit == kSealed) ||
+                      (at + 2 < marks_.size() && marks_[at + 1].hit == kSealed);
   marks_.erase(marks_.begin() + static_cast<std::ptrdiff_t>(at),
                marks_.begin() + static_cast<std::ptrdiff_t>(at + 2));
-  const auto delta = static_cast<std::uint32_t>(value.size() - name_size);  // wraps when shrinking
   for (std::size_t i = at; i < marks_.size(); ++i) marks_[i].pos += delta;
-  if (at > 0) marks_[at - 1].hit = at < marks_.size() ? lookup_between(line, at - 1) : -1;
+  if (at > 0) {
+    marks_[at - 1].hit = at >= marks_.size() ? -1 : sealed ? kSealed : lookup_between(line, at - 1);
+  }
 }
 
 void Expander::expand(std::string& line) {
+  typed_.clear();
   scan(line);
   std::size_t next = 0;  // the first list position not yet searched
   for (;;) {
@@ -127,7 +176,7 @@ void Expander::expand(std::string& line) {
     if (macro >= kFirstDiskMacro) {
       const std::size_t group = drive_group(macro);
       const std::size_t group_end = drive_group_start(group + 1);
-      if (line.find(kDrivePrechecks[group]) == std::string::npos) {
+      if (!holds_outside_typed(line, kDrivePrechecks[group])) {
         next = group_end;
         continue;
       }

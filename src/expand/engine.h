@@ -8,6 +8,9 @@
 // included) swallows the '%' that ends it, so the scan starts afresh only at the '%' after
 // that. The engine therefore looks each stretch up once in a table of names, and walks the
 // '%' positions only for the macros actually present.
+//
+// Text a caller typed (see Macro::typed) is inserted as it stands: its '%' are not marks, and a
+// stretch that runs through it is sealed, so that it neither names a macro nor swallows a '%'.
 #pragma once
 
 #include <array>
@@ -30,6 +33,8 @@ class Expander {
 
  private:
   void scan(const std::string& line);
+  void seal_typed_text();
+  bool holds_outside_typed(const std::string& line, std::string_view text) const;
   void replace(std::string& line, std::size_t at, std::size_t macro, std::string_view value);
   int lookup(std::string_view stretch) const;
   int lookup_between(const std::string& line, std::size_t mark) const;
@@ -39,12 +44,19 @@ class Expander {
   std::array<std::string, kMacroCount> fixed_;  // values that cannot change during the run
   std::array<std::uint8_t, 512> names_{};       // hash of a keyword -> macro index + 1
   // A '%' of the line, and the macro whose keyword stands between it and the next '%' (-1 for
-  // none, and always for the last '%', which no '%' closes).
+  // none, and always for the last '%', which no '%' closes; kSealed for a stretch through
+  // typed text).
   struct Mark {
     std::uint32_t pos;
     std::int32_t hit;
   };
+  static constexpr std::int32_t kSealed = -2;
   std::vector<Mark> marks_;
+  // Where typed text stands in the line: [begin, end) ranges, in order, never empty.
+  struct Range {
+    std::uint32_t begin, end;
+  };
+  std::vector<Range> typed_;
   std::string value_;
 };
 

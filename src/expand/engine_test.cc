@@ -64,6 +64,50 @@ TEST_F(EngineTest, ScanningAndReplacement) {
   for (const Case& c : cases) EXPECT_EQ(expand(c.line), c.want) << c.line;
 }
 
+// What a caller typed at sign-up is shown as typed: no macro is found in it, nor in a stretch
+// that runs through it. The sysop's own texts are still searched.
+TEST(EngineCallerText, ShownAsTyped) {
+  const HostData host = host_from(R"(
+[config]
+newuserpw = SECRET
+[user 5]
+name = %SL%
+realname = JO %NUP
+zipcode = %
+city = %NUP%
+dataphone = %%NUP%
+street = C_FREE_
+note = %SL%
+sl = 9
+[chain]
+usernum = 5
+)");
+  FakeClock clock;
+  FakeDisks disks;
+  disks.bytes[1] = 3 << 20;
+  struct Case {
+    const char* line;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"%CITY%", "%NUP%"},
+      {"%DATAPHONE%", "%%NUP%"},
+      {"%REALNAME%%ZIP%", "JO %NUP%"},
+      {"%NAME% %NOTE%", "%SL% 9"},
+      {"%NOTE% %NAME%", "9 %SL%"},
+      {"%PNAME% %NAME#%", "%sl% %sl% #5"},
+      {"%N%CITY%UP%", "%N%NUP%UP%"},
+      {"%STREET% %c_free_mb%", "C_FREE_ %c_free_mb%"},
+      {"C_FREE_ %STREET% %c_free_mb%", "C_FREE_ C_FREE_ 3"},
+  };
+  for (const Case& c : cases) {
+    Expander e(ValueContext{host, clock, disks});
+    std::string line = c.line;
+    e.expand(line);
+    EXPECT_EQ(line, c.want) << c.line;
+  }
+}
+
 TEST_F(EngineTest, DriveGroupsNeedTheirCapitalText) {
   disks.bytes = {0, 1536, 2621440, 0, 0};
   struct Case {

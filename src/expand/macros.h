@@ -49,6 +49,8 @@ struct Macro {
   std::uint8_t drive = 0;  // disk: 1 for C: to 4 for F:
   std::uint8_t unit = 0;   // disk: 0 bytes, 1 kilobytes, 2 megabytes with decimals, 3 megabytes
   std::string_view about = {};  // what it shows, for the macro reference
+  // Text a caller typed (at sign-up): inserted as it stands, never searched for later macros.
+  bool typed = false;
 
   // Values that cannot change during a run; the others read the clock or a disk when found.
   constexpr bool fixed() const {
@@ -74,6 +76,10 @@ constexpr Macro status(std::string_view name, std::string_view f, std::string_vi
                        Show show = Show::plain) {
   return {name, Source::status_field, &field(kStatusrec, f), show, 0, 0, about};
 }
+constexpr Macro typed(Macro m) {
+  m.typed = true;
+  return m;
+}
 constexpr Macro disk(std::string_view name, std::uint8_t drive, std::uint8_t unit,
                      std::string_view about) {
   return {name, Source::disk, nullptr, Show::plain, drive, unit, about};
@@ -89,22 +95,22 @@ inline constexpr std::array<Macro, kMacroCount> kMacros = [] {
   return std::array<Macro, kMacroCount>{{
     special("%TIME%", S::time, "time of day, HH:MM:SS"),
     special("%DATE%", S::date, "date, MM/DD/YY"),
-    user("%NAME%", "name", "user name as stored"),
-    special("%NAME#%", S::nam, "proper-cased name, \" #\" and the user number"),
-    special("%PNAME%", S::propname, "proper-cased name"),
-    special("%PNAME#%", S::propnamen, "proper-cased name, \" #\" and the user number"),
-    user("%REALNAME%", "realname", "the caller's real name"),
+    typed(user("%NAME%", "name", "user name as stored")),
+    typed(special("%NAME#%", S::nam, "proper-cased name, \" #\" and the user number")),
+    typed(special("%PNAME%", S::propname, "proper-cased name")),
+    typed(special("%PNAME#%", S::propnamen, "proper-cased name, \" #\" and the user number")),
+    typed(user("%REALNAME%", "realname", "the caller's real name")),
     special("%USERNUM%", S::usernum, "user number, signed"),
     user("%LASTON%", "laston", "date of the last call"),
     user("%FIRSTON%", "firston", "date of the first call"),
-    user("%CALLSIGN%", "callsign", "amateur radio call sign"),
-    user("%VOICEPHONE%", "phone", "voice phone number"),
-    user("%DATAPHONE%", "dataphone", "data phone number"),
-    user("%STREET%", "street", "street address"),
-    user("%CITY%", "city", "city"),
-    user("%STATE%", "state", "state"),
-    user("%COUNTRY%", "country", "country"),
-    user("%ZIP%", "zipcode", "postal code"),
+    typed(user("%CALLSIGN%", "callsign", "amateur radio call sign")),
+    typed(user("%VOICEPHONE%", "phone", "voice phone number")),
+    typed(user("%DATAPHONE%", "dataphone", "data phone number")),
+    typed(user("%STREET%", "street", "street address")),
+    typed(user("%CITY%", "city", "city")),
+    typed(user("%STATE%", "state", "state")),
+    typed(user("%COUNTRY%", "country", "country")),
+    typed(user("%ZIP%", "zipcode", "postal code")),
     user("%NOTE%", "note", "the sysop's note on the caller"),
     user("%SL%", "sl", "security level"),
     user("%DSL%", "dsl", "download security level"),

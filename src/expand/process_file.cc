@@ -38,8 +38,9 @@ Failure process_file(const std::string& infn, const std::string& outfn, Expander
   if (!in) return {kExitTemplate, "* Couldn't open " + infn + ".\r\n"};
   std::unique_ptr<WriteFile> out = fs.open_write(outfn, in.get());
   if (!out) return {kExitOutput, "* Couldn't open " + outfn + ".\r\n"};
-  const bool written = expand_text(*in, *out, expander);
-  if (!out->close() || !written) return {kExitWrite, "* Couldn't write " + outfn + ".\r\n"};
+  // An output not written completely is dropped unclosed, so it never takes the old one's place.
+  if (!expand_text(*in, *out, expander) || !out->close())
+    return {kExitWrite, "* Couldn't write " + outfn + ".\r\n"};
   return {};
 }
 

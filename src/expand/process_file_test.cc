@@ -64,10 +64,13 @@ TEST_F(ProcessFileTest, Failures) {
   f = process_file("IN", "IN", expander, fs);
   EXPECT_EQ(f.code, 5);
   EXPECT_EQ(fs.files["IN"], "x");
+  // A failed write leaves the previous output as it was.
+  fs.files["OUT"] = "previous";
   fs.fail_writes = true;
   f = process_file("IN", "OUT", expander, fs);
   EXPECT_EQ(f.code, 6);
   EXPECT_EQ(f.message, "* Couldn't write OUT.\r\n");
+  EXPECT_EQ(fs.files["OUT"], "previous");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -65,9 +67,12 @@ void drain(int out_fd, int err_fd, Result& r) {
 }  // namespace
 
 namespace {
-Result run_as(const std::string& program, const std::filesystem::path& dir,
-              const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-              const std::string& argv0, bool unprivileged) {
+// Starts `program` in `dir` with its standard output and error on pipes; `child_setup` runs in
+// the child before it execs.
+Running start_as(const std::string& program, const std::filesystem::path& dir,
+                 const std::vector<std::string>& args,
+                 const std::map<std::string, std::string>& env, const std::string& argv0,
+                 bool unprivileged, const std::function<void()>& child_setup = {}) {
   std::vector<std::string> envs;
   for (char** e = environ; *e; ++e) {
     const std::string_view kv = *e;
@@ -95,19 +100,47 @@ Result run_as(const std::string& program, const std::filesystem::path& dir,
         (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
       _exit(126);
     if (chdir(dir.c_str()) != 0) _exit(127);
+    if (child_setup) child_setup();
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(out[1]);
   close(err[1]);
+  return Running(pid, out[0], err[0]);
+}
+
+Result run_as(const std::string& program, const std::filesystem::path& dir,
+              const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+              const std::string& argv0, bool unprivileged) {
+  return start_as(program, dir, args, env, argv0, unprivileged).wait();
+}
+}  // namespace
+
+Running::~Running() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    wait();
+  }
+}
+
+Result Running::wait() {
   Result r;
-  drain(out[0], err[0], r);
+  drain(out_, err_, r);
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
 }
-}  // namespace
+
+void Running::signal(int sig) const {
+  kill(pid_, sig);
+}
+
+Running start_tolvek(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                     const std::function<void()>& child_setup) {
+  return start_as(TOLVEK_BINARY, dir, args, {}, {}, false, child_setup);
+}
 
 Result run(const std::string& program, const std::filesystem::path& dir,
            const std::vector<std::string>& args, const std::map<std::string, std::string>& env,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -40,6 +41,26 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// A program started and not yet waited for; killed when dropped unwaited.
+class Running {
+ public:
+  Running(int pid, int out, int err) : pid_(pid), out_(out), err_(err) {}
+  ~Running();
+  Running(Running&& o) noexcept : pid_(o.pid_), out_(o.out_), err_(o.err_) { o.pid_ = -1; }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+  // Collects what it printed and how it ended.
+  Result wait();
+  void signal(int sig) const;
+
+ private:
+  int pid_, out_, err_;
+};
+
+// Starts tolvek in `dir`, as run_tolvek() does; `child_setup` runs in the child just before.
+Running start_tolvek(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                     const std::function<void()>& child_setup = {});
 
 // Runs `program` with `args` in `dir`. The environment is this process's without WWIV_INSTANCE
 // and TOLVEK_DRIVE_*, plus `env`. `argv0` replaces the program's own path in its arguments.
