@@ -283,3 +283,26 @@ TEST_F(LiveBoardTest, EndlessListLines) {
 
 }  // namespace
 }  // namespace tolvek::e2e
+
+namespace tolvek::e2e {
+namespace {
+
+// Names longer than Windows' classic limit of 260 characters work as they do on Linux.
+TEST(LongNames, TemplateAndOutputPastTheClassicLimit) {
+  TempDir dir;
+  write_board(dir.path(), kBoard);
+  std::string deep;
+  for (int i = 0; i < 30; ++i) deep += "directory" + std::to_string(10 + i) + "/";
+  ASSERT_GT(deep.size(), 300u);
+  write_file(dir / (deep + "WELCOME.INP"), "hi %NAME%\n");
+  write_file(dir / (deep + "WELCOME.OUT"), "old\r\n");
+  Result r = run_tolvek(dir.path(), {"/I:" + deep + "WELCOME.INP", "/O:" + deep + "WELCOME.OUT"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(read_file(dir / (deep + "WELCOME.OUT")), "hi CALLER ONE\r\n");
+  r = run_tolvek(dir.path(), {"/I:" + deep + "WELCOME.INP", "/O:" + deep + "NEW.OUT"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(read_file(dir / (deep + "NEW.OUT")), "hi CALLER ONE\r\n");
+}
+
+}  // namespace
+}  // namespace tolvek::e2e

@@ -1,15 +1,87 @@
 // Files on Windows. The system matches letter case in names itself, and takes '\' and '/' as
-// separators alike.
+// separators alike. Names longer than the classic limit of 260 characters are passed in their
+// extended-length form (\\?\C:\...), so that they work as they do elsewhere.
+//
+// An output that is a disk file, or new, is written under a temporary name beside it and put in
+// its place by the system's replace call once complete; a console control event (Ctrl-C, the
+// window closed) removes the temporary file before the run ends.
 #include <windows.h>
+
+#include <string>
 
 #include "platform/files.h"
 
 namespace tolvek {
 
 namespace {
+// The temporary output of the moment, for the console control handler.
+CRITICAL_SECTION pending_lock;
+std::wstring pending_temp;
+
+BOOL WINAPI remove_pending_temp(DWORD) {
+  EnterCriticalSection(&pending_lock);
+  if (!pending_temp.empty()) DeleteFileW(pending_temp.c_str());
+  pending_temp.clear();
+  LeaveCriticalSection(&pending_lock);
+  return FALSE;  // and on to the default handling, which ends the process
+}
+
+void set_pending(const std::wstring& temp) {
+  EnterCriticalSection(&pending_lock);
+  pending_temp = temp;
+  LeaveCriticalSection(&pending_lock);
+}
+
+std::wstring widen(const std::string& name) {
+  if (name.empty()) return {};
+  const int n = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()),
+                                    nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide.data(), n);
+  return wide;
+}
+
+// The full path of a name, with '\' separators.
+std::wstring full_path(const std::wstring& name) {
+  const DWORD n = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return name;
+  std::wstring full(n, L'\0');
+  const DWORD got = GetFullPathNameW(name.c_str(), n, full.data(), nullptr);
+  if (got == 0 || got >= n) return name;
+  full.resize(got);
+  return full;
+}
+
+// A name as the file calls take it: as given (or as its full path, where `full`) while it is
+// short, and in the extended-length form once its full path reaches the classic limit.
+std::wstring system_name(const std::string& name, bool full_form = false) {
+  const std::wstring wide = widen(name);
+  if (wide.starts_with(L"\\\\?\\")) return wide;
+  const std::wstring full = full_path(wide);
+  if (full.size() < MAX_PATH - 12) return full_form ? full : wide;  // 12: a temporary name's tail
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+// An existing file's path with its last component spelt as the directory holds it, so that the
+// replaced file keeps its name, letter case and all.
+std::wstring as_stored(const std::wstring& path) {
+  WIN32_FIND_DATAW found;
+  const HANDLE h = FindFirstFileW(path.c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return path;
+  FindClose(h);
+  const std::size_t slash = path.find_last_of(L"\\/");
+  return path.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + found.cFileName;
+}
+
+FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 class Win32ReadFile final : public ReadFile {
  public:
-  Win32ReadFile(HANDLE h, const BY_HANDLE_FILE_INFORMATION& info) : h_(h), info_(info) {}
+  Win32ReadFile(HANDLE h, std::optional<FileIdentity> id) : h_(h), id_(id) {}
   ~Win32ReadFile() override { CloseHandle(h_); }
 
   std::size_t read(char* buf, std::size_t n) override {
@@ -28,18 +100,23 @@ class Win32ReadFile final : public ReadFile {
     to.QuadPart = static_cast<LONGLONG>(offset);
     return SetFilePointerEx(h_, to, nullptr, FILE_BEGIN) != 0;
   }
-  const BY_HANDLE_FILE_INFORMATION& identity() const { return info_; }
+  std::optional<FileIdentity> identity() const override { return id_; }
 
  private:
   HANDLE h_;
-  BY_HANDLE_FILE_INFORMATION info_;
+  std::optional<FileIdentity> id_;
 };
 
+// Writes `h`: the output itself when `temp` is empty, or else the temporary file `temp`, which
+// a successful close() puts in the place of `target` (`replacing` an existing file or not).
 class Win32WriteFile final : public WriteFile {
  public:
-  explicit Win32WriteFile(HANDLE h) : h_(h) {}
+  explicit Win32WriteFile(HANDLE h, std::wstring temp = {}, std::wstring target = {},
+                          bool replacing = false)
+      : h_(h), temp_(std::move(temp)), target_(std::move(target)), replacing_(replacing) {}
   ~Win32WriteFile() override {
     if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    discard();
   }
   bool write(const char* data, std::size_t n) override {
     while (n > 0) {
@@ -54,53 +131,133 @@ class Win32WriteFile final : public WriteFile {
   bool close() override {
     const HANDLE h = h_;
     h_ = INVALID_HANDLE_VALUE;
-    return h != INVALID_HANDLE_VALUE && FlushFileBuffers(h) != 0 && CloseHandle(h) != 0;
+    bool ok = h != INVALID_HANDLE_VALUE && FlushFileBuffers(h) != 0;
+    ok = CloseHandle(h) != 0 && ok;
+    if (temp_.empty()) return ok;
+    if (ok) ok = put_in_place();
+    discard();
+    return ok;
   }
 
  private:
+  // A file the host holds open may refuse to be replaced for a moment: try again, briefly.
+  bool put_in_place() {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      const bool done =
+          replacing_ ? ReplaceFileW(target_.c_str(), temp_.c_str(), nullptr,
+                                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
+                     : MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+      if (done) {
+        set_pending({});
+        temp_.clear();
+        return true;
+      }
+      Sleep(50);
+    }
+    return false;
+  }
+  void discard() {
+    if (temp_.empty()) return;
+    DeleteFileW(temp_.c_str());
+    set_pending({});
+    temp_.clear();
+  }
+
   HANDLE h_;
+  std::wstring temp_;
+  std::wstring target_;
+  bool replacing_;
 };
 
-bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
+// Makes a new temporary file beside `target`; INVALID_HANDLE_VALUE when the directory does not
+// let one be made.
+HANDLE make_temp_beside(const std::wstring& target, std::wstring& temp) {
+  const std::size_t slash = target.find_last_of(L"\\/");
+  const std::size_t base = slash == std::wstring::npos ? 0 : slash + 1;
+  const std::wstring stem = target.substr(0, base) + L"." + target.substr(base) + L".tolvek-" +
+                            std::to_wstring(GetCurrentProcessId()) + L"-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = stem + std::to_wstring(attempt);
+    const HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      set_pending(temp);
+      return h;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  return INVALID_HANDLE_VALUE;
 }
 
 class Win32FileSystem final : public FileSystem {
  public:
+  Win32FileSystem() {
+    InitializeCriticalSection(&pending_lock);
+    SetConsoleCtrlHandler(remove_pending_temp, TRUE);
+  }
+
   std::unique_ptr<ReadFile> open_read(const std::string& name) override {
     if (name.empty()) return nullptr;
     // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened, as on DOS.
-    HANDLE h = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    HANDLE h = CreateFileW(system_name(name).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileType(h) == FILE_TYPE_DISK && !GetFileInformationByHandle(h, &info)) {
-      CloseHandle(h);
-      return nullptr;
+    std::optional<FileIdentity> id;
+    if (GetFileType(h) == FILE_TYPE_DISK) {
+      BY_HANDLE_FILE_INFORMATION info{};
+      if (!GetFileInformationByHandle(h, &info)) {
+        CloseHandle(h);
+        return nullptr;
+      }
+      id = identity_of(info);
     }
-    return std::make_unique<Win32ReadFile>(h, info);
+    return std::make_unique<Win32ReadFile>(h, id);
   }
 
   std::unique_ptr<WriteFile> open_write(const std::string& name, const ReadFile* source) override {
     if (name.empty()) return nullptr;
-    // Not emptied on opening: it must first be known not to be the template itself.
-    HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return nullptr;
-    bool usable = true;
-    if (GetFileType(h) == FILE_TYPE_DISK) {
+    // The full path: the temporary file goes in its directory, and the replace call needs it.
+    const std::wstring target = system_name(name, true);
+    FileIdentity template_id;
+    bool has_template = false;
+    if (source != nullptr) {
+      if (const std::optional<FileIdentity> id = source->identity()) {
+        template_id = *id;
+        has_template = true;
+      }
+    }
+    // The existing output, opened as it would be written in place: it must be writable, and it
+    // is the fallback where no temporary file can be made.
+    HANDLE existing = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (existing == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND) return nullptr;
+    } else if (GetFileType(existing) != FILE_TYPE_DISK) {
+      return std::make_unique<Win32WriteFile>(existing);  // a device: NUL, CON, a pipe
+    } else {
       BY_HANDLE_FILE_INFORMATION info{};
-      usable = GetFileInformationByHandle(h, &info) != 0;
-      if (usable && source != nullptr)
-        usable = !same_file(static_cast<const Win32ReadFile*>(source)->identity(), info);
-      if (usable) usable = SetEndOfFile(h) != 0;  // the position is 0: empties it
+      if (!GetFileInformationByHandle(existing, &info) ||
+          (has_template && identity_of(info) == template_id)) {
+        CloseHandle(existing);
+        return nullptr;
+      }
     }
-    if (!usable) {
-      CloseHandle(h);
-      return nullptr;
+    std::wstring temp;
+    const HANDLE h = make_temp_beside(target, temp);
+    if (h == INVALID_HANDLE_VALUE) {
+      if (existing == INVALID_HANDLE_VALUE) return nullptr;
+      if (!SetEndOfFile(existing)) {  // the position is 0: empties it
+        CloseHandle(existing);
+        return nullptr;
+      }
+      return std::make_unique<Win32WriteFile>(existing);
     }
-    return std::make_unique<Win32WriteFile>(h);
+    const bool replacing = existing != INVALID_HANDLE_VALUE;
+    if (replacing) CloseHandle(existing);
+    return std::make_unique<Win32WriteFile>(h, temp, replacing ? as_stored(target) : target,
+                                            replacing);
   }
 };
 }  // namespace
