@@ -132,9 +132,11 @@ TEST_F(LiveBoardTest, TemplateChangedDuringTheRun) {
     if (change == Change::grown) {
       EXPECT_TRUE(got == full + "one more for CALLER ONE\r\n") << got.size();
     } else {
-      EXPECT_GE(got.size(), std::size_t{1} << 20);
-      EXPECT_LT(got.size(), full.size());
-      EXPECT_TRUE(got == full.substr(0, got.size()));
+      // Whole lines as far as the template was read; a line cut by the change may end early.
+      const std::string lines = got.substr(0, got.rfind("\r\n") + 2);
+      EXPECT_GE(lines.size(), std::size_t{1} << 20);
+      EXPECT_LT(lines.size(), full.size());
+      EXPECT_TRUE(lines == full.substr(0, lines.size()));
     }
     std::filesystem::remove(dir / "OUT.FIFO");
   }
@@ -302,6 +304,35 @@ TEST(LongNames, TemplateAndOutputPastTheClassicLimit) {
   r = run_tolvek(dir.path(), {"/I:" + deep + "WELCOME.INP", "/O:" + deep + "NEW.OUT"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(read_file(dir / (deep + "NEW.OUT")), "hi CALLER ONE\r\n");
+}
+
+}  // namespace
+}  // namespace tolvek::e2e
+
+namespace tolvek::e2e {
+namespace {
+
+// A caller who signs up with macros for a name and a city sees them as typed: never the
+// board's new-user password.
+TEST(CallerText, ShownAsTyped) {
+  TempDir dir;
+  write_board(dir.path(), R"(
+[config]
+newuserpw = SECRET
+[user 1]
+name = %SYSOPNAME%
+city = %NUP%
+zipcode = %
+realname = X %NUP
+note = %SL%
+sl = 12
+[chain]
+usernum = 1
+)");
+  write_file(dir / "TOLVEK.INP", "%NAME% of %CITY%\n%REALNAME%%ZIP%\n%NOTE% %NUP%\n");
+  const Result r = run_tolvek(dir.path(), {});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(read_file(dir / "TOLVEK.OUT"), "%SYSOPNAME% of %NUP%\r\nX %NUP%\r\n12 SECRET\r\n");
 }
 
 }  // namespace
