@@ -10,7 +10,7 @@
 #include "expand/engine.h"
 #include "expand/process_file.h"
 #include "fakes.h"
-#include "platform/dos_text.h"
+#include "io/dos_text.h"
 #include "reference_engine.h"
 
 namespace {

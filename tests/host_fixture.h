@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "host/board_text.h"
+#include "tools/board_text.h"
 #include "host/host_data.h"
 
 namespace tolvek {

@@ -1,8 +1,9 @@
 #include "driver/listfile.h"
 
 #include "expand/process_file.h"
+#include "base/ascii.h"
 #include "expand/textops.h"
-#include "platform/dos_text.h"
+#include "io/dos_text.h"
 
 namespace tolvek {
 

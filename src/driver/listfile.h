@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "exit_status.h"
+#include "base/exit_status.h"
 #include "expand/engine.h"
 #include "platform/files.h"
 

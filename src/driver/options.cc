@@ -1,6 +1,6 @@
 #include "driver/options.h"
 
-#include "expand/textops.h"
+#include "base/ascii.h"
 
 namespace tolvek {
 

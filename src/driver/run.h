@@ -5,19 +5,11 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/disk.h"
 #include "platform/files.h"
 
 namespace tolvek {
-
-class Console {
- public:
-  virtual ~Console() = default;
-  virtual void write(std::string_view text) = 0;
-};
-
-// Standard output, byte for byte.
-Console& standard_output();
 
 inline constexpr std::string_view kBanner =
     "\r\nTolvek v1.2   \xFA\xFA   Copyright (C) 2026 the tolvek team\n\n";

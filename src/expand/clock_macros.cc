@@ -4,11 +4,6 @@
 
 namespace tolvek {
 
-double timer(const TimerReading& r) {
-  const unsigned elapsed = (r.latched ^ 0xFFFFu) & 0xFFFFu;
-  return ((r.tick_high * 65536.0 + r.tick_low) * 65536.0 + elapsed) * kSecondsPerCount;
-}
-
 std::string times(double t) {
   const int h = static_cast<int>(t / 3600.0);
   t = t - h * 3600.0;

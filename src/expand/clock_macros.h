@@ -5,14 +5,9 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/timer.h"
 
 namespace tolvek {
-
-// Seconds of the interval timer's count; about 1,193,181.445 counts a second.
-inline constexpr double kSecondsPerCount = 8.380955e-07;
-
-// Seconds since midnight from a timer reading.
-double timer(const TimerReading& r);
 
 // HH:MM:SS of seconds since midnight.
 std::string times(double t);

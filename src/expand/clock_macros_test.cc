@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/timer_reading.h"
+#include "platform/timer.h"
 
 namespace tolvek {
 namespace {

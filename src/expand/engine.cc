@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "expand/textops.h"
+#include "base/ascii.h"
 
 namespace tolvek {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/dos_text.h"
+#include "io/dos_text.h"
 
 namespace tolvek {
 

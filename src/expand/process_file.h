@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "exit_status.h"
+#include "base/exit_status.h"
 #include "expand/engine.h"
 #include "platform/files.h"
 

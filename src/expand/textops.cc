@@ -1,5 +1,7 @@
 #include "expand/textops.h"
 
+#include "base/ascii.h"
+
 namespace tolvek {
 
 std::size_t strpos(std::string_view searchstr, std::string_view targstr) {

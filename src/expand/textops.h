@@ -8,11 +8,6 @@
 
 namespace tolvek {
 
-// ASCII-only upper-casing; bytes 0x80-0xFF and everything else pass unchanged (no locale).
-constexpr char fold(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
 // Finds searchstr in targstr with letters compared without case. The scan never steps back:
 // after a mismatch it goes on with the next character of targstr and the first character of
 // searchstr, so a match that begins inside an unfinished partial match is missed

@@ -4,15 +4,11 @@
 #include <cstdint>
 
 #include "expand/format.h"
-#include "expand/textops.h"
+#include "base/ascii.h"
 
 namespace tolvek {
 
 namespace {
-char lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
 std::string propname(const HostData& host) {
   std::string s(host.thisuser.text(field(kUserrec, "name")));
   properize(s);

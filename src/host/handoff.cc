@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/dos_text.h"
+#include "io/dos_text.h"
 
 namespace tolvek {
 

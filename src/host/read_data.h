@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "exit_status.h"
+#include "base/exit_status.h"
 #include "host/host_data.h"
 #include "platform/files.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes.h"
-#include "host/board_text.h"
+#include "tools/board_text.h"
 
 namespace tolvek {
 namespace {

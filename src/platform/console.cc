@@ -1,4 +1,4 @@
-#include "driver/run.h"
+#include "platform/console.h"
 #include "platform/platform.h"
 
 namespace tolvek {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/board_text.h"
+#include "tools/board_text.h"
 
 namespace tolvek {
 

@@ -4,33 +4,23 @@
 // With TEMPLATE, the table replaces the line "@MACROS@" of that file.
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
-#include "host/board_text.h"
+#include "tools/board_text.h"
 #include "tools/macro_reference.h"
-
-namespace {
-bool read(const char* path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return static_cast<bool>(in);
-}
-}  // namespace
+#include "tools/whole_file.h"
 
 int main(int argc, char** argv) {
   if (argc < 3 || (std::string(argv[1]) != "markdown" && std::string(argv[1]) != "roff")) {
     std::cerr << "usage: tolvek-docs markdown|roff BOARD.TXT [TEMPLATE [OUTPUT]]\n";
     return 2;
   }
-  std::string description;
+  const std::optional<std::string> description = tolvek::read_whole_file(argv[2]);
   tolvek::Board board;
-  if (!read(argv[2], description)) {
+  if (!description) {
     std::cerr << "tolvek-docs: cannot read " << argv[2] << "\n";
     return 1;
   }
-  if (std::string error = tolvek::parse_board(description, argv[2], board); !error.empty()) {
+  if (std::string error = tolvek::parse_board(*description, argv[2], board); !error.empty()) {
     std::cerr << "tolvek-docs: " << error << "\n";
     return 1;
   }
@@ -39,8 +29,8 @@ int main(int argc, char** argv) {
                                                      : tolvek::ReferenceFormat::markdown;
   std::string text = tolvek::macro_reference(host, format);
   if (argc >= 4) {
-    std::string tmpl;
-    if (!read(argv[3], tmpl)) {
+    std::string tmpl = tolvek::read_whole_file(argv[3]).value_or("");
+    if (tmpl.empty()) {
       std::cerr << "tolvek-docs: cannot read " << argv[3] << "\n";
       return 1;
     }

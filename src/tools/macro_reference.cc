@@ -5,7 +5,7 @@
 #include "expand/macros.h"
 #include "platform/clock.h"
 #include "platform/disk.h"
-#include "platform/timer_reading.h"
+#include "platform/timer.h"
 
 namespace tolvek {
 

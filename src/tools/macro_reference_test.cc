@@ -2,19 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
-#include "host/board_text.h"
+#include "tools/board_text.h"
+#include "tools/whole_file.h"
 
 namespace tolvek {
 namespace {
 
 std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return read_whole_file(path).value_or("");
 }
 
 HostData sample_board() {

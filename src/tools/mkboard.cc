@@ -1,26 +1,23 @@
 // tolvek-mkboard: writes a board's CONFIG.DAT, STATUS.DAT, USER.LST and CHAIN.TXT from a
 // readable description, so templates can be previewed without a caller on line.
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
-#include "host/board_text.h"
 #include "tools/board_files.h"
+#include "tools/board_text.h"
+#include "tools/whole_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::cerr << "usage: tolvek-mkboard DESCRIPTION DIRECTORY\n";
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
+  const std::optional<std::string> text = tolvek::read_whole_file(argv[1]);
+  if (!text) {
     std::cerr << "tolvek-mkboard: cannot read " << argv[1] << "\n";
     return 1;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
   tolvek::Board board;
-  if (std::string error = tolvek::parse_board(text.str(), argv[1], board); !error.empty()) {
+  if (std::string error = tolvek::parse_board(*text, argv[1], board); !error.empty()) {
     std::cerr << "tolvek-mkboard: " << error << "\n";
     return 1;
   }

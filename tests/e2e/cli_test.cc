@@ -106,7 +106,7 @@ TEST_F(CliTest, ProgramPathNeverSelectsAMode) {
   if (kUnderWine) GTEST_SKIP() << "Wine hands the program its own path";
   // A program path beginning with "/d" must not select upload/download mode.
   write_file(dir / "TOLVEK.INP", "%SL%");
-  const Result r = run(TOLVEK_BINARY, dir.path(), {}, {}, "/data/bbs/tolvek");
+  const Result r = run(kTolvekProgram, dir.path(), {}, {}, "/data/bbs/tolvek");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(read_file(dir / "TOLVEK.OUT"), "50");
 }

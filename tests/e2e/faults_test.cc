@@ -11,7 +11,7 @@
 #include "expand/process_file.h"
 #include "fakes.h"
 #include "host_fixture.h"
-#include "platform/dos_text.h"
+#include "io/dos_text.h"
 #include "reference_engine.h"
 
 namespace tolvek::e2e {

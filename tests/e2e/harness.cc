@@ -12,36 +12,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "driver/run.h"
-#include "host/board_text.h"
+#include "tools/board_text.h"
 #include "tools/board_files.h"
+#include "tools/whole_file.h"
 
 extern char** environ;
 
 namespace tolvek::e2e {
-
-TempDir::TempDir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "tolvek-test-XXXXXX").string();
-  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  // Directories made read-only by a test must be writable again to be removed.
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec))
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ec);
-  }
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ec);
-  std::filesystem::remove_all(path_, ec);
-}
 
 namespace {
 void drain(int out_fd, int err_fd, Result& r) {
@@ -139,7 +119,7 @@ void Running::signal(int sig) const {
 
 Running start_tolvek(const std::filesystem::path& dir, const std::vector<std::string>& args,
                      const std::function<void()>& child_setup) {
-  return start_as(TOLVEK_BINARY, dir, args, {}, {}, false, child_setup);
+  return start_as(kTolvekProgram, dir, args, {}, {}, false, child_setup);
 }
 
 Result run(const std::string& program, const std::filesystem::path& dir,
@@ -159,27 +139,12 @@ Result run_tolvek_unprivileged(const std::filesystem::path& dir,
                                    std::filesystem::perm_options::add);
     }
   }
-  return run_as(TOLVEK_BINARY, dir, args, {}, {}, true);
+  return run_as(kTolvekProgram, dir, args, {}, {}, true);
 }
 
 Result run_tolvek(const std::filesystem::path& dir, const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env) {
-  return run(TOLVEK_BINARY, dir, args, env);
-}
-
-void write_file(const std::filesystem::path& path, std::string_view bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!f) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return "<missing>";
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
+  return run(kTolvekProgram, dir, args, env);
 }
 
 Board board_of(std::string_view description) {

@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/board_text.h"
+#include "temp_dir.h"
+#include "tools/board_text.h"
 
 namespace tolvek::e2e {
 
@@ -26,20 +27,6 @@ struct Result {
   int exit_code = -1;
   std::string out;  // standard output, byte for byte
   std::string err;  // standard error
-};
-
-// A fresh directory, removed again with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
 };
 
 // A program started and not yet waited for; killed when dropped unwaited.
@@ -62,6 +49,11 @@ class Running {
 Running start_tolvek(const std::filesystem::path& dir, const std::vector<std::string>& args,
                      const std::function<void()>& child_setup = {});
 
+// The programs the tests run: the build's own, or the Windows build's under Wine. Each test
+// program defines them (e2e/programs.cc).
+extern const char* const kTolvekProgram;
+extern const char* const kMkboardProgram;
+
 // Runs `program` with `args` in `dir`. The environment is this process's without WWIV_INSTANCE
 // and TOLVEK_DRIVE_*, plus `env`. `argv0` replaces the program's own path in its arguments.
 Result run(const std::string& program, const std::filesystem::path& dir,
@@ -75,8 +67,6 @@ Result run_tolvek_unprivileged(const std::filesystem::path& dir,
 Result run_tolvek(const std::filesystem::path& dir, const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env = {});
 
-void write_file(const std::filesystem::path& path, std::string_view bytes);
-std::string read_file(const std::filesystem::path& path);
 
 // Writes the host files of a board description into dir.
 void write_board(const std::filesystem::path& dir, std::string_view description);

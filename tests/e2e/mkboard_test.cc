@@ -9,7 +9,7 @@ namespace {
 TEST(Mkboard, SampleBoardShowsItsWelcomeScreen) {
   TempDir dir;
   const Result made =
-      run(TOLVEK_MKBOARD, dir.path(), {TOLVEK_SOURCE_DIR "/examples/board/board.txt", "."});
+      run(kMkboardProgram, dir.path(), {TOLVEK_SOURCE_DIR "/examples/board/board.txt", "."});
   ASSERT_EQ(made.exit_code, 0) << made.err;
   write_file(dir / "T.INP", "%PNAME#% %SL% %RATIO% %REQ_RATIO% %GOLD% %NUMUSERS% %SYSTEMNAME%\n");
   const Result r = run_tolvek(dir.path(), {"/I:T.INP", "/O:T.OUT"});
@@ -37,7 +37,7 @@ TEST(Mkboard, MistakesNameFileLineAndKeyAndWriteNothing) {
   for (const Case& c : cases) {
     TempDir dir;
     write_file(dir / "b.txt", c.text);
-    const Result r = run(TOLVEK_MKBOARD, dir.path(), {"b.txt", "board"});
+    const Result r = run(kMkboardProgram, dir.path(), {"b.txt", "board"});
     EXPECT_EQ(r.exit_code, 1) << c.text;
     EXPECT_EQ(r.err, std::string("tolvek-mkboard: ") + c.error + kMessageLineEnd) << c.text;
     EXPECT_FALSE(std::filesystem::exists(dir / "board")) << c.text;

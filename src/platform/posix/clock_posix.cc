@@ -2,7 +2,7 @@
 #include <ctime>
 
 #include "platform/clock.h"
-#include "platform/timer_reading.h"
+#include "platform/timer.h"
 
 namespace tolvek {
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "expand/textops.h"
+#include "base/ascii.h"
 
 namespace tolvek {
 
@@ -15,14 +15,6 @@ bool exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
 // The entry of `dir` matching `component`, the first in byte order; empty when none.
 std::string find_entry(const std::string& dir, std::string_view component) {
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
@@ -30,7 +22,7 @@ std::string find_entry(const std::string& dir, std::string_view component) {
   std::string best;
   while (const dirent* e = readdir(d)) {
     const std::string_view entry = e->d_name;
-    if (same_ignoring_case(entry, component) && (best.empty() || entry < best)) best = entry;
+    if (equal_ignoring_case(entry, component) && (best.empty() || entry < best)) best = entry;
   }
   closedir(d);
   return best;

@@ -3,20 +3,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "e2e/harness.h"
+#include "temp_dir.h"
 
 namespace tolvek {
 namespace {
 
 class DosNamesTest : public ::testing::Test {
  protected:
-  e2e::TempDir dir;
+  TempDir dir;
   std::string root = dir.path().string() + "/";
 };
 
 TEST_F(DosNamesTest, ExistingFilesWhateverTheirCase) {
-  e2e::write_file(dir / "data/user.lst", "u");
-  e2e::write_file(dir / "Config.Dat", "c");
+  write_file(dir / "data/user.lst", "u");
+  write_file(dir / "Config.Dat", "c");
   EXPECT_EQ(match_existing(root + "data/user.lst"), root + "data/user.lst");
   EXPECT_EQ(match_existing(root + "DATA/USER.LST"), root + "data/user.lst");
   EXPECT_EQ(match_existing(root + "CONFIG.DAT"), root + "Config.Dat");
@@ -27,21 +27,21 @@ TEST_F(DosNamesTest, ExistingFilesWhateverTheirCase) {
 }
 
 TEST_F(DosNamesTest, SeveralMatchesTakeTheFirstInByteOrder) {
-  e2e::write_file(dir / "welcome.inp", "1");
-  e2e::write_file(dir / "Welcome.inp", "2");
+  write_file(dir / "welcome.inp", "1");
+  write_file(dir / "Welcome.inp", "2");
   EXPECT_EQ(match_existing(root + "WELCOME.INP"), root + "Welcome.inp");
   EXPECT_EQ(match_existing(root + "welcome.inp"), root + "welcome.inp");
 }
 
 TEST_F(DosNamesTest, OutputsGoToTheMatchingFileOrAreCreatedAsGiven) {
-  e2e::write_file(dir / "gfiles/welcome.out", "old");
+  write_file(dir / "gfiles/welcome.out", "old");
   EXPECT_EQ(match_for_output(root + "GFILES/WELCOME.OUT"), root + "gfiles/welcome.out");
   EXPECT_EQ(match_for_output(root + "GFILES/NEW.OUT"), root + "gfiles/NEW.OUT");
   EXPECT_EQ(match_for_output(root + "NODIR/NEW.OUT"), root + "NODIR/NEW.OUT");
 }
 
 TEST_F(DosNamesTest, RelativeNames) {
-  e2e::write_file(dir / "sub/file.txt", "x");
+  write_file(dir / "sub/file.txt", "x");
   char old[4096];
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
   ASSERT_EQ(chdir(dir.path().c_str()), 0);

@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "platform/clock.h"
-#include "platform/timer_reading.h"
+#include "platform/timer.h"
 
 namespace tolvek {
 

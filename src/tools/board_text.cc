@@ -1,4 +1,4 @@
-#include "host/board_text.h"
+#include "tools/board_text.h"
 
 #include <algorithm>
 #include <cerrno>

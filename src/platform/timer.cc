@@ -1,9 +1,7 @@
-#include "platform/timer_reading.h"
+#include "platform/timer.h"
 
 #include <cmath>
 #include <cstdint>
-
-#include "expand/clock_macros.h"
 
 namespace tolvek {
 
@@ -14,6 +12,11 @@ TimerReading from_counts(std::uint64_t counts) {
           static_cast<std::uint16_t>((counts & 0xFFFF) ^ 0xFFFF)};
 }
 }  // namespace
+
+double timer(const TimerReading& r) {
+  const unsigned elapsed = (r.latched ^ 0xFFFFu) & 0xFFFFu;
+  return ((r.tick_high * 65536.0 + r.tick_low) * 65536.0 + elapsed) * kSecondsPerCount;
+}
 
 TimerReading reading_at(double seconds) {
   if (!(seconds > 0)) seconds = 0;

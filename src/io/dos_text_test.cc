@@ -1,4 +1,4 @@
-#include "platform/dos_text.h"
+#include "io/dos_text.h"
 
 #include <gtest/gtest.h>
 
