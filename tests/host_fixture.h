@@ -3,8 +3,10 @@
 
 #include <string_view>
 
-#include "tools/board_text.h"
+#include "expand/macros.h"
+#include "fakes.h"
 #include "host/host_data.h"
+#include "tools/board_text.h"
 
 namespace tolvek {
 
@@ -14,6 +16,17 @@ inline HostData host_from(std::string_view description) {
   const std::string error = parse_board(description, "test", board);
   if (!error.empty()) throw std::runtime_error(error);
   return host_data(board);
+}
+
+// The value of the macro named `name` (percent signs included) for this host, with a clock and
+// disks that show zero; "?" for a name that is not in the list.
+inline std::string value_of(const HostData& host, std::string_view name) {
+  FakeClock clock;
+  FakeDisks disks;
+  for (const Macro& m : kMacros) {
+    if (m.name == name) return macro_value(m, ValueContext{host, clock, disks});
+  }
+  return "?";
 }
 
 }  // namespace tolvek

@@ -1,7 +1,7 @@
 #include "driver/listfile.h"
 
-#include "expand/process_file.h"
 #include "base/ascii.h"
+#include "expand/process_file.h"
 #include "expand/textops.h"
 #include "io/dos_text.h"
 

@@ -4,13 +4,13 @@
 
 namespace tolvek {
 
-std::string freespace(std::uint64_t free_bytes, int type) {
-  switch (type) {
-    case 0:
+std::string freespace(std::uint64_t free_bytes, Unit unit) {
+  switch (unit) {
+    case Unit::bytes:
       return unsigned_text(free_bytes);
-    case 1:
+    case Unit::kilobytes:
       return unsigned_text(round_half_even_shift(free_bytes, 10));
-    case 2: {
+    case Unit::megabytes_2dp: {
       // Hundredths of a megabyte: the whole megabytes times 100 plus the rounded hundredths of
       // the rest, which keeps 64-bit counts exact.
       const std::uint64_t whole = free_bytes >> 20;
@@ -23,9 +23,10 @@ std::string freespace(std::uint64_t free_bytes, int type) {
       text += static_cast<char>('0' + frac % 10);
       return text;
     }
-    default:
+    case Unit::megabytes:
       return unsigned_text(round_half_even_shift(free_bytes, 20));
   }
+  return {};  // not reached: the switch names every unit
 }
 
 }  // namespace tolvek

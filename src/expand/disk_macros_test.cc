@@ -29,10 +29,10 @@ TEST(DiskMacros, FourUnits) {
       {(1ull << 40) + 5242, "1099511633018", "1073741829", "1048576.00", "1048576"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(freespace(c.bytes, 0), c.b) << c.bytes;
-    EXPECT_EQ(freespace(c.bytes, 1), c.k) << c.bytes;
-    EXPECT_EQ(freespace(c.bytes, 2), c.mbd) << c.bytes;
-    EXPECT_EQ(freespace(c.bytes, 3), c.mb) << c.bytes;
+    EXPECT_EQ(freespace(c.bytes, Unit::bytes), c.b) << c.bytes;
+    EXPECT_EQ(freespace(c.bytes, Unit::kilobytes), c.k) << c.bytes;
+    EXPECT_EQ(freespace(c.bytes, Unit::megabytes_2dp), c.mbd) << c.bytes;
+    EXPECT_EQ(freespace(c.bytes, Unit::megabytes), c.mb) << c.bytes;
   }
 }
 

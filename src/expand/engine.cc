@@ -141,10 +141,10 @@ void Expander::replace(std::string& line, std::size_t at, std::size_t macro,
   const auto delta = static_cast<std::uint32_t>(value.size() - name_size);  // wraps when shrinking
   const bool typed = kMacros[macro].typed && !value.empty();
   if (!typed_.empty() || typed) {
-    auto after = std::find_if(typed_.begin(), typed_.end(), [&](const Range& r) { return r.begin > pos; });
+    auto after =
+        std::find_if(typed_.begin(), typed_.end(), [&](const Range& r) { return r.begin > pos; });
     for (auto r = after; r != typed_.end(); ++r) r->begin += delta, r->end += delta;
-    if (typed)
-      typed_.insert(after, Range{pos, pos + static_cast<std::uint32_t>(value.size())});
+    if (typed) typed_.insert(after, Range{pos, pos + static_cast<std::uint32_t>(value.size())});
   }
   if (!typed && value.find('%') != std::string_view::npos) {
     scan(line);
@@ -164,7 +164,8 @@ void Expander::replace(std::string& line, std::size_t at, std::size_t macro,
 void Expander::expand(std::string& line) {
   typed_.clear();
   scan(line);
-  std::size_t next = 0;  // the first list position not yet searched
+  std::size_t next = 0;                             // the first list position not yet searched
+  std::size_t open_group = kDrivePrechecks.size();  // the drive group whose pre-check held
   for (;;) {
     // The earliest macro of the list, not yet searched, whose name stands between two '%'.
     int found = -1;
@@ -172,24 +173,16 @@ void Expander::expand(std::string& line) {
       if (mark.hit >= static_cast<int>(next) && (found < 0 || mark.hit < found)) found = mark.hit;
     }
     if (found < 0) return;
-    std::size_t macro = static_cast<std::size_t>(found);
-    if (macro >= kFirstDiskMacro) {
+    const auto macro = static_cast<std::size_t>(found);
+    if (macro >= kFirstDiskMacro && drive_group(macro) != open_group) {
+      // Checked once, at the group's first macro on the line: it then holds for the rest of
+      // the group, whatever their replacement removes.
       const std::size_t group = drive_group(macro);
-      const std::size_t group_end = drive_group_start(group + 1);
       if (!holds_outside_typed(line, kDrivePrechecks[group])) {
-        next = group_end;
+        next = drive_group_start(group + 1);
         continue;
       }
-      // The group's pre-check holds for the rest of its macros on this line, whatever their
-      // replacement removes.
-      for (; macro < group_end; ++macro) {
-        const std::size_t at = walk(line, macro);
-        if (at == std::string::npos) continue;
-        value_ = macro_value(kMacros[macro], ctx_);
-        replace(line, at, macro, value_);
-      }
-      next = group_end;
-      continue;
+      open_group = group;
     }
     next = macro + 1;
     const std::size_t at = walk(line, macro);

@@ -39,4 +39,27 @@ std::uint64_t round_half_even_shift(std::uint64_t numerator, unsigned shift) {
   return whole;
 }
 
+std::string gold_text(float gold) {
+  if (!std::isfinite(gold) || std::fabs(gold) >= 9.2233720368547758e18f) return "0";
+  const auto whole = static_cast<std::int64_t>(gold);
+  return signed_text(static_cast<std::int32_t>(static_cast<std::uint32_t>(whole)));
+}
+
+std::string field_text(const Record& record, const Field& field, Show show) {
+  switch (show) {
+    case Show::plain:
+      if (field.type == FieldType::text) return std::string(record.text(field));
+      return unsigned_text(record.unsigned_value(field));
+    case Show::gold:
+      return gold_text(record.float_value(field));
+    case Show::ratio:
+      return left_fixed_text(record.float_value(field), 5, 3);
+    case Show::bias:
+      return fixed_text(record.float_value(field), 3);
+    case Show::flag:
+      return record.unsigned_value(field) != 0 ? "Y" : "N";
+  }
+  return {};  // not reached: the switch names every way of showing
+}
+
 }  // namespace tolvek

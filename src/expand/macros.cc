@@ -2,6 +2,7 @@
 
 #include "expand/clock_macros.h"
 #include "expand/disk_macros.h"
+#include "expand/format.h"
 #include "expand/system_macros.h"
 #include "expand/user_macros.h"
 #include "platform/clock.h"
@@ -19,6 +20,7 @@ constexpr bool table_is_consistent() {
     }
     const bool in_disk_range = i >= kFirstDiskMacro;
     if (in_disk_range != (m.source == Source::disk)) return false;
+    if ((m.source == Source::field) != (m.field != nullptr)) return false;
     if (in_disk_range && (m.drive != drive_group(i) + 1 ||
                           !m.name.substr(1).starts_with(kDrivePrechecks[drive_group(i)]))) {
       return false;
@@ -29,22 +31,43 @@ constexpr bool table_is_consistent() {
 static_assert(table_is_consistent());
 }  // namespace
 
+const Record& record_of(const HostData& host, HostRecord r) {
+  switch (r) {
+    case HostRecord::user:
+      return host.thisuser;
+    case HostRecord::config:
+      return host.syscfg;
+    case HostRecord::status:
+      return host.status;
+  }
+  return host.thisuser;  // not reached: the switch names every record
+}
+
 std::string macro_value(const Macro& m, const ValueContext& ctx) {
+  const HostData& host = ctx.host;
   switch (m.source) {
     case Source::time:
       return times(timer(ctx.clock.read_timer()));
     case Source::date:
       return date(ctx.clock.today());
+    case Source::field:
+      return field_text(record_of(host, m.record), *m.field, m.show);
+    case Source::usernum:
+      return signed_text(host.usernum);
+    case Source::name_number:
+      return nam(host);
+    case Source::propname:
+      return propname(host);
+    case Source::ratio:
+      return left_fixed_text(ratio(host.thisuser), 5, 3);
+    case Source::curspeed:
+      return host.curspeed;
+    case Source::newuserpw:
+      return std::string(new_user_password(host));
     case Source::disk:
       return freespace(ctx.disks.free_bytes(m.drive), m.unit);
-    case Source::curspeed:
-    case Source::config_field:
-    case Source::status_field:
-    case Source::newuserpw:
-      return system_value(m, ctx.host);
-    default:
-      return user_value(m, ctx.host);
   }
+  return {};  // not reached: the switch names every source
 }
 
 }  // namespace tolvek

@@ -16,21 +16,22 @@ namespace tolvek {
 class Clock;
 class DiskSpace;
 
+// Where a macro's value comes from.
 enum class Source : std::uint8_t {
-  time,          // time of day
-  date,          // calendar date
-  user_field,    // a field of thisuser
-  usernum,       // the user number of the hand-off file
-  nam,           // proper-cased name with the user number, built when found
-  propname,      // proper-cased name, built once per template
-  propnamen,     // proper-cased name with the user number, built once per template
-  ratio,         // the caller's upload/download ratio
-  curspeed,      // the connect speed of the hand-off file
-  config_field,  // a field of syscfg
-  status_field,  // a field of status
-  newuserpw,     // the new-user password, wherever the board's CONFIG.DAT keeps it
-  disk,          // free space of a drive
+  time,         // the time of day, from the clock
+  date,         // the calendar date, from the clock
+  field,        // a field of one of the host's records, shown as `show` says
+  usernum,      // the user number of the hand-off file, signed
+  name_number,  // the proper-cased name, " #" and the user number
+  propname,     // the proper-cased name
+  ratio,        // the caller's upload/download ratio
+  curspeed,     // the connect speed of the hand-off file
+  newuserpw,    // the new-user password, wherever the board's CONFIG.DAT keeps it
+  disk,         // the free space of a drive, from the disks
 };
+
+// The record a field macro reads.
+enum class HostRecord : std::uint8_t { user, config, status };
 
 // How a field's value is shown.
 enum class Show : std::uint8_t {
@@ -41,14 +42,23 @@ enum class Show : std::uint8_t {
   flag,   // Y when not zero, N when zero
 };
 
+// The unit of a free-space macro.
+enum class Unit : std::uint8_t {
+  bytes,
+  kilobytes,      // "%.f"
+  megabytes_2dp,  // "%.2f"
+  megabytes,      // "%.f"
+};
+
 struct Macro {
   std::string_view name;  // as templates write it, percent signs included
   Source source;
-  const Field* field = nullptr;
-  Show show = Show::plain;
-  std::uint8_t drive = 0;  // disk: 1 for C: to 4 for F:
-  std::uint8_t unit = 0;   // disk: 0 bytes, 1 kilobytes, 2 megabytes with decimals, 3 megabytes
-  std::string_view about = {};  // what it shows, for the macro reference
+  HostRecord record = HostRecord::user;  // field: the record it is in
+  const Field* field = nullptr;          // field: which one
+  Show show = Show::plain;               // field: how it is shown
+  std::uint8_t drive = 0;                // disk: 1 for C: to 4 for F:
+  Unit unit = Unit::bytes;               // disk: the unit
+  std::string_view about = {};           // what it shows, for the macro reference
   // Text a caller typed (at sign-up): inserted as it stands, never searched for later macros.
   bool typed = false;
 
@@ -60,45 +70,59 @@ struct Macro {
   constexpr std::string_view keyword() const { return name.substr(1, name.size() - 2); }
 };
 
+// The rows of the table. They run at compile time only: a misspelt field name fails the build.
 namespace macro_rows {
-constexpr Macro special(std::string_view name, Source s, std::string_view about) {
-  return {name, s, nullptr, Show::plain, 0, 0, about};
+consteval Macro special(std::string_view name, Source s, std::string_view about) {
+  Macro m{name, s};
+  m.about = about;
+  return m;
 }
-constexpr Macro user(std::string_view name, std::string_view f, std::string_view about,
+consteval Macro from(HostRecord r, const Layout& layout, std::string_view name, std::string_view f,
+                     std::string_view about, Show show) {
+  const Field* known = find_field(layout, f);
+  if (known == nullptr) throw "unknown field";
+  Macro m{name, Source::field, r, known, show};
+  m.about = about;
+  return m;
+}
+consteval Macro user(std::string_view name, std::string_view f, std::string_view about,
                      Show show = Show::plain) {
-  return {name, Source::user_field, &field(kUserrec, f), show, 0, 0, about};
+  return from(HostRecord::user, kUserrec, name, f, about, show);
 }
-constexpr Macro config(std::string_view name, std::string_view f, std::string_view about,
+consteval Macro config(std::string_view name, std::string_view f, std::string_view about,
                        Show show = Show::plain) {
-  return {name, Source::config_field, &field(kConfigrec, f), show, 0, 0, about};
+  return from(HostRecord::config, kConfigrec, name, f, about, show);
 }
-constexpr Macro status(std::string_view name, std::string_view f, std::string_view about,
+consteval Macro status(std::string_view name, std::string_view f, std::string_view about,
                        Show show = Show::plain) {
-  return {name, Source::status_field, &field(kStatusrec, f), show, 0, 0, about};
+  return from(HostRecord::status, kStatusrec, name, f, about, show);
 }
-constexpr Macro typed(Macro m) {
+consteval Macro typed(Macro m) {
   m.typed = true;
   return m;
 }
-constexpr Macro disk(std::string_view name, std::uint8_t drive, std::uint8_t unit,
-                     std::string_view about) {
-  return {name, Source::disk, nullptr, Show::plain, drive, unit, about};
+consteval Macro disk(std::string_view name, std::uint8_t drive, Unit unit, std::string_view about) {
+  Macro m{name, Source::disk};
+  m.drive = drive;
+  m.unit = unit;
+  m.about = about;
+  return m;
 }
 }  // namespace macro_rows
 
 inline constexpr std::size_t kMacroCount = 101;
 
 // clang-format off
-inline constexpr std::array<Macro, kMacroCount> kMacros = [] {
+inline constexpr std::array<Macro, kMacroCount> kMacros = []() consteval {
   using namespace macro_rows;
   using S = Source;
   return std::array<Macro, kMacroCount>{{
     special("%TIME%", S::time, "time of day, HH:MM:SS"),
     special("%DATE%", S::date, "date, MM/DD/YY"),
     typed(user("%NAME%", "name", "user name as stored")),
-    typed(special("%NAME#%", S::nam, "proper-cased name, \" #\" and the user number")),
+    typed(special("%NAME#%", S::name_number, "proper-cased name, \" #\" and the user number")),
     typed(special("%PNAME%", S::propname, "proper-cased name")),
-    typed(special("%PNAME#%", S::propnamen, "proper-cased name, \" #\" and the user number")),
+    typed(special("%PNAME#%", S::name_number, "proper-cased name, \" #\" and the user number")),
     typed(user("%REALNAME%", "realname", "the caller's real name")),
     special("%USERNUM%", S::usernum, "user number, signed"),
     user("%LASTON%", "laston", "date of the last call"),
@@ -178,22 +202,22 @@ inline constexpr std::array<Macro, kMacroCount> kMacros = [] {
     status("%WWIV_VERSION%", "wwiv_version", "WWIV version of the host"),
     status("%NET_VERSION%", "net_version", "network software version"),
     status("%NET_BIAS%", "net_bias", "network bias, \"%.3f\"", Show::bias),
-    disk("%C_FREE_B%", 1, 0, "free bytes on C:"),
-    disk("%C_FREE_K%", 1, 1, "free kilobytes on C:"),
-    disk("%C_FREE_MBD%", 1, 2, "free megabytes on C:, two decimals"),
-    disk("%C_FREE_MB%", 1, 3, "free megabytes on C:"),
-    disk("%D_FREE_B%", 2, 0, "free bytes on D:"),
-    disk("%D_FREE_K%", 2, 1, "free kilobytes on D:"),
-    disk("%D_FREE_MBD%", 2, 2, "free megabytes on D:, two decimals"),
-    disk("%D_FREE_MB%", 2, 3, "free megabytes on D:"),
-    disk("%E_FREE_B%", 3, 0, "free bytes on E:"),
-    disk("%E_FREE_K%", 3, 1, "free kilobytes on E:"),
-    disk("%E_FREE_MBD%", 3, 2, "free megabytes on E:, two decimals"),
-    disk("%E_FREE_MB%", 3, 3, "free megabytes on E:"),
-    disk("%F_FREE_B%", 4, 0, "free bytes on F:"),
-    disk("%F_FREE_K%", 4, 1, "free kilobytes on F:"),
-    disk("%F_FREE_MBD%", 4, 2, "free megabytes on F:, two decimals"),
-    disk("%F_FREE_MB%", 4, 3, "free megabytes on F:"),
+    disk("%C_FREE_B%", 1, Unit::bytes, "free bytes on C:"),
+    disk("%C_FREE_K%", 1, Unit::kilobytes, "free kilobytes on C:"),
+    disk("%C_FREE_MBD%", 1, Unit::megabytes_2dp, "free megabytes on C:, two decimals"),
+    disk("%C_FREE_MB%", 1, Unit::megabytes, "free megabytes on C:"),
+    disk("%D_FREE_B%", 2, Unit::bytes, "free bytes on D:"),
+    disk("%D_FREE_K%", 2, Unit::kilobytes, "free kilobytes on D:"),
+    disk("%D_FREE_MBD%", 2, Unit::megabytes_2dp, "free megabytes on D:, two decimals"),
+    disk("%D_FREE_MB%", 2, Unit::megabytes, "free megabytes on D:"),
+    disk("%E_FREE_B%", 3, Unit::bytes, "free bytes on E:"),
+    disk("%E_FREE_K%", 3, Unit::kilobytes, "free kilobytes on E:"),
+    disk("%E_FREE_MBD%", 3, Unit::megabytes_2dp, "free megabytes on E:, two decimals"),
+    disk("%E_FREE_MB%", 3, Unit::megabytes, "free megabytes on E:"),
+    disk("%F_FREE_B%", 4, Unit::bytes, "free bytes on F:"),
+    disk("%F_FREE_K%", 4, Unit::kilobytes, "free kilobytes on F:"),
+    disk("%F_FREE_MBD%", 4, Unit::megabytes_2dp, "free megabytes on F:, two decimals"),
+    disk("%F_FREE_MB%", 4, Unit::megabytes, "free megabytes on F:"),
   }};
 }();
 // clang-format on
@@ -222,5 +246,8 @@ struct ValueContext {
 
 // The value text of a macro, read afresh from the clock or the disks where it depends on them.
 std::string macro_value(const Macro& m, const ValueContext& ctx);
+
+// The record of the host data that a field macro reads.
+const Record& record_of(const HostData& host, HostRecord r);
 
 }  // namespace tolvek

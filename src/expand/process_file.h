@@ -18,7 +18,8 @@ inline constexpr std::size_t kLinePiece = 159;
 bool expand_text(ReadFile& in, WriteFile& out, Expander& expander);
 
 // Opens the template and then the output (so a missing template leaves the output alone),
-// expands, and closes both; an output that could not be written completely is discarded. The failure names the file and carries the exit code.
+// expands, and closes both; an output that could not be written completely is discarded. The
+// failure names the file and carries the exit code.
 Failure process_file(const std::string& infn, const std::string& outfn, Expander& expander,
                      FileSystem& fs);
 

@@ -1,13 +1,14 @@
-// Values of the macros drawn from the board: the connect speed, CONFIG.DAT and STATUS.DAT.
+// Values of the macros drawn from the board that are not plain fields of its records.
 #pragma once
 
-#include <string>
+#include <string_view>
 
-#include "expand/macros.h"
 #include "host/host_data.h"
 
 namespace tolvek {
 
-std::string system_value(const Macro& m, const HostData& host);
+// "%NUP%": the new-user password, from the field the board's CONFIG.DAT keeps it in (4.x
+// boards and 5.x boards keep it in different places).
+std::string_view new_user_password(const HostData& host);
 
 }  // namespace tolvek

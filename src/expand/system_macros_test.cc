@@ -4,17 +4,11 @@
 
 #include <cmath>
 
+#include "expand/macros.h"
 #include "host_fixture.h"
 
 namespace tolvek {
 namespace {
-
-std::string value_of(const HostData& host, std::string_view name) {
-  for (const Macro& m : kMacros) {
-    if (m.name == name) return system_value(m, host);
-  }
-  return "?";
-}
 
 TEST(SystemMacros, FloatTexts) {
   struct Case {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "expand/format.h"
 #include "fakes.h"
 #include "host_fixture.h"
 
@@ -58,7 +59,7 @@ TEST(UserMacros, RatioText) {
     HostData host;
     host.thisuser.set_number(field(kUserrec, "uk"), c.uk);
     host.thisuser.set_number(field(kUserrec, "dk"), c.dk);
-    EXPECT_EQ(user_value(kMacros[27], host), c.text) << c.uk << "/" << c.dk;
+    EXPECT_EQ(value_of(host, "%RATIO%"), c.text) << c.uk << "/" << c.dk;
   }
 }
 
@@ -88,12 +89,7 @@ year = 74
 [chain]
 usernum = 12
 )");
-  auto value = [&](std::string_view name) {
-    for (const Macro& m : kMacros) {
-      if (m.name == name) return user_value(m, host);
-    }
-    return std::string("?");
-  };
+  auto value = [&](std::string_view name) { return value_of(host, name); };
   EXPECT_EQ(value("%NAME%"), "JOHN SMITH");
   EXPECT_EQ(value("%PNAME%"), "John Smith");
   EXPECT_EQ(value("%NAME#%"), "John Smith #12");
@@ -106,7 +102,7 @@ usernum = 12
   EXPECT_EQ(value("%NOTE%"), "");
   HostData negative = host;
   negative.usernum = -5;
-  EXPECT_EQ(user_value(kMacros[7], negative), "-5");
+  EXPECT_EQ(value_of(negative, "%USERNUM%"), "-5");
   EXPECT_EQ(nam(negative), "John Smith #-5");
 }
 

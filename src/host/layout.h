@@ -86,14 +86,15 @@ constexpr bool tiles_exactly(const Layout& layout) {
   return next == layout.size;
 }
 
-// Looks a field up by name; in a constant expression an unknown name fails the build.
-constexpr const Field& field(const Layout& layout, std::string_view name) {
+// A field by name, at compile time: a name the layout lacks fails the build.
+consteval const Field& field(const Layout& layout, std::string_view name) {
   for (const Field& f : layout.fields) {
     if (f.name == name) return f;
   }
   throw "unknown field";
 }
 
+// A field by a name known only at run time (a board description's key); nullptr when none.
 constexpr const Field* find_field(const Layout& layout, std::string_view name) {
   for (const Field& f : layout.fields) {
     if (f.name == name) return &f;

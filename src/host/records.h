@@ -170,7 +170,8 @@ static_assert(tiles_exactly(kSlrec) && tiles_exactly(kValrec) && tiles_exactly(k
 static_assert(tiles_exactly(kUserrec) && tiles_exactly(kConfigrec) && tiles_exactly(kStatusrec));
 
 // A host record held as its byte image. Decoding a shorter image leaves the bytes it does not
-// supply zero; bytes beyond the record's size are ignored.
+// supply zero; bytes beyond the record's size are ignored. A field that does not lie inside the
+// image (one of another layout) reads as empty or zero and is never written.
 class Record {
  public:
   explicit Record(const Layout& layout) : layout_(&layout), bytes_(layout.size, 0) {}
@@ -197,8 +198,11 @@ class Record {
   void set_text(const Field& f, std::string_view text);  // cut to the field, NUL-padded
   void set_number(const Field& f, std::uint64_t value);  // low bytes of value, little-endian
   void set_float(const Field& f, float value);
+  void set_bits(const BitField& b, unsigned value);  // the low `width` bits of value
 
  private:
+  bool holds(std::size_t offset, std::size_t size) const;
+
   const Layout* layout_;
   std::vector<std::uint8_t> bytes_;
 };

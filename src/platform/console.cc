@@ -1,4 +1,5 @@
 #include "platform/console.h"
+
 #include "platform/platform.h"
 
 namespace tolvek {

@@ -161,13 +161,7 @@ std::string set_field(Record& rec, std::string_view key, std::string_view raw) {
       const std::int64_t max = (std::int64_t{1} << b.width) - 1;
       if (!parse_integer(value, 0, max, n))
         return "bad number \"" + value + "\" (0 to " + std::to_string(max) + ")";
-      auto bytes = rec.bytes();
-      unsigned unit =
-          bytes[b.unit_offset] | (b.bit + b.width > 8 ? bytes[b.unit_offset + 1] << 8 : 0);
-      const unsigned mask = static_cast<unsigned>(max) << b.bit;
-      unit = (unit & ~mask) | (static_cast<unsigned>(n) << b.bit);
-      bytes[b.unit_offset] = static_cast<std::uint8_t>(unit);
-      if (b.bit + b.width > 8) bytes[b.unit_offset + 1] = static_cast<std::uint8_t>(unit >> 8);
+      rec.set_bits(b, static_cast<unsigned>(n));
       return {};
     }
   }

@@ -31,9 +31,8 @@ std::string source_of(const Macro& m) {
       return "hand-off file, line 1";
     case Source::curspeed:
       return "hand-off file, line 20";
-    case Source::nam:
+    case Source::name_number:
     case Source::propname:
-    case Source::propnamen:
       return "USER.LST name";
     case Source::ratio:
       return "USER.LST uk, dk";
@@ -41,12 +40,16 @@ std::string source_of(const Macro& m) {
       return "CONFIG.DAT newuserpw";
     case Source::disk:
       return std::string("drive ") + static_cast<char>('C' + m.drive - 1) + ":";
-    case Source::user_field:
-      return "USER.LST " + std::string(m.field->name);
-    case Source::config_field:
-      return "CONFIG.DAT " + std::string(m.field->name);
-    case Source::status_field:
-      return "STATUS.DAT " + std::string(m.field->name);
+    case Source::field:
+      switch (m.record) {
+        case HostRecord::user:
+          return "USER.LST " + std::string(m.field->name);
+        case HostRecord::config:
+          return "CONFIG.DAT " + std::string(m.field->name);
+        case HostRecord::status:
+          return "STATUS.DAT " + std::string(m.field->name);
+      }
+      break;
   }
   return {};
 }
@@ -62,12 +65,13 @@ std::string format_of(const Macro& m) {
     case Source::ratio:
       return "%-5.3f";
     case Source::disk:
-      return std::array<const char*, 4>{"decimal", "%.f", "%.2f", "%.f"}[m.unit];
-    case Source::user_field:
-    case Source::config_field:
-    case Source::status_field:
+      return m.unit == Unit::bytes ? "decimal" : m.unit == Unit::megabytes_2dp ? "%.2f" : "%.f";
+    case Source::field:
       break;
-    default:
+    case Source::name_number:
+    case Source::propname:
+    case Source::curspeed:
+    case Source::newuserpw:
       return "text";
   }
   switch (m.show) {

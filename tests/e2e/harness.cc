@@ -5,18 +5,17 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-
-#include <csignal>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
 
 #include "driver/run.h"
-#include "tools/board_text.h"
 #include "tools/board_files.h"
+#include "tools/board_text.h"
 #include "tools/whole_file.h"
 
 extern char** environ;

@@ -67,7 +67,6 @@ Result run_tolvek_unprivileged(const std::filesystem::path& dir,
 Result run_tolvek(const std::filesystem::path& dir, const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env = {});
 
-
 // Writes the host files of a board description into dir.
 void write_board(const std::filesystem::path& dir, std::string_view description);
 // The board of a description, to be changed before it is written.

@@ -172,8 +172,9 @@ TEST_F(LiveBoardTest, SignalsLeaveThePreviousScreen) {
     const std::string first = numbered_lines(10);
     ASSERT_EQ(::write(fifo, first.data(), first.size()), static_cast<ssize_t>(first.size()));
     // The run has started its new screen once a temporary file stands beside the old one.
-    ASSERT_TRUE(eventually(
-        [&] { return !strays(dir.path(), with_board({"WELCOME.INP", "WELCOME.OUT"})).empty(); }));
+    ASSERT_TRUE(eventually([&] {
+      return !strays(dir.path(), with_board({"WELCOME.INP", "WELCOME.OUT"})).empty();
+    }));
     run.signal(sig);
     const Result r = run.wait();
     ::close(fifo);
@@ -257,7 +258,8 @@ TEST_F(LiveBoardTest, ListFileRewrittenByItsOwnLine) {
   EXPECT_EQ(r.out, banner());
   EXPECT_EQ(read_file(dir / "A.OUT"), "a for CALLER ONE\r\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "EVIL.OUT"));
-  EXPECT_EQ(read_file(dir / "LIST.TXT").size(), 2000 * std::string("/I:EVIL.INP /O:EVIL.OUT CALLER ONE\r\n").size());
+  EXPECT_EQ(read_file(dir / "LIST.TXT").size(),
+            2000 * std::string("/I:EVIL.INP /O:EVIL.OUT CALLER ONE\r\n").size());
 }
 
 // A list-file line has a limit: past it, the line is an error in the list file, and memory
