@@ -40,7 +40,8 @@ class MemoryReadFile : public ReadFile {
 
 class MemoryWriteFile : public WriteFile {
  public:
-  MemoryWriteFile(std::string& target, bool fail) : target_(target), fail_(fail) {}
+  MemoryWriteFile(std::string& target, bool fail, bool fail_close)
+      : target_(target), fail_(fail), fail_close_(fail_close) {}
   bool write(const char* data, std::size_t n) override {
     if (fail_) return false;
     buffer_.append(data, n);
@@ -49,6 +50,7 @@ class MemoryWriteFile : public WriteFile {
   // Like a real file, closing puts in place whatever was written, even after a failed write:
   // the caller must drop an output that failed instead of closing it.
   bool close() override {
+    if (fail_close_) return false;
     target_ = std::move(buffer_);
     return true;
   }
@@ -56,6 +58,7 @@ class MemoryWriteFile : public WriteFile {
  private:
   std::string& target_;
   bool fail_;
+  bool fail_close_;
   std::string buffer_;
 };
 }  // namespace
@@ -76,7 +79,7 @@ std::unique_ptr<WriteFile> MemoryFileSystem::open_write(const std::string& name,
   opened.push_back(name);
   if (name.empty()) return nullptr;
   if (source && source->identity() == identity_of(name)) return nullptr;
-  return std::make_unique<MemoryWriteFile>(files[name], fail_writes);
+  return std::make_unique<MemoryWriteFile>(files[name], fail_writes, fail_close);
 }
 
 std::optional<std::string> MemoryFileSystem::env(const char* name) {

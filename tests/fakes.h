@@ -38,13 +38,14 @@ class FakeDisks : public DiskSpace {
 };
 
 // Files by name. An output replaces its entry in `files` when it is closed, and not when it is
-// dropped unclosed; `fail_writes` makes every write fail.
+// dropped unclosed or its close fails; `fail_writes` makes every write fail.
 class MemoryFileSystem : public FileSystem {
  public:
   std::map<std::string, std::string> files;
   std::map<std::string, std::string> environment;
   std::vector<std::string> opened;  // every name asked for, in order
   bool fail_writes = false;
+  bool fail_close = false;  // closing fails, and the entry stays as it was
 
   std::unique_ptr<ReadFile> open_read(const std::string& name) override;
   std::unique_ptr<WriteFile> open_write(const std::string& name, const ReadFile* source) override;

@@ -35,6 +35,7 @@ TEST_F(ProcessFileTest, Lines) {
   EXPECT_EQ(expand("plain\nline\n"), "plain\r\nline\r\n");
   EXPECT_EQ(expand("%SL%\r\nlast %SL%"), "50\r\nlast 50");
   EXPECT_EQ(expand("a\rb\x1A%SL%\n"), "ab");
+  EXPECT_EQ(expand("ab\rc\r\nd\n"), "abc\r\nd\r\n");  // a lone CR in lines without '%'
   EXPECT_EQ(expand(std::string("\0%SL%\0\n", 7)), std::string("\0"
                                                               "50\0\r\n",
                                                               6));
@@ -70,6 +71,12 @@ TEST_F(ProcessFileTest, Failures) {
   f = process_file("IN", "OUT", expander, fs);
   EXPECT_EQ(f.code, 6);
   EXPECT_EQ(f.message, "* Couldn't write OUT.\r\n");
+  EXPECT_EQ(fs.files["OUT"], "previous");
+  // So does a close that fails after every write went through.
+  fs.fail_writes = false;
+  fs.fail_close = true;
+  f = process_file("IN", "OUT", expander, fs);
+  EXPECT_EQ(f.code, 6);
   EXPECT_EQ(fs.files["OUT"], "previous");
 }
 

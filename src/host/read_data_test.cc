@@ -91,6 +91,7 @@ TEST_F(ReadDataTest, UserNumberAgainstTheRecordCount) {
       {"9", 1024, 10240, 0}, {"10", 1024, 10240, 3}, {"9", 1024, 10300, 0},  {"10", 1024, 10300, 3},
       {"0", 1024, 1000, 3},  {"0", 1024, 0, 3},      {"-1", 1024, 10240, 3}, {"0", 0, 10240, 3},
       {"0", -1, 10240, 3},   {"1", 512, 1024, 0},    {"1", 1025, 2050, 0},   {"0", 32767, 32767, 0},
+      {"0", 512, 1536, 0},  // short records with more after the caller's
   };
   for (const Case& c : cases) {
     fs.files["CHAIN.TXT"] = std::string(c.chain) + "\n";

@@ -244,6 +244,34 @@ TEST_F(LiveBoardTest, ReadOnlyDirectoryFallsBackToWritingInPlace) {
   EXPECT_EQ(r.out, banner() + "* Couldn't open ro/OTHER.OUT.\r\n");
 }
 
+// A standard output that takes nothing (a full disk, closed, a reader gone) loses the banner and
+// the messages, but the run goes on and ends with its own exit code: the board reads that.
+TEST_F(LiveBoardTest, StandardOutputThatTakesNothing) {
+  write_file(dir / "WELCOME.INP", "hi %NAME%\n");
+  const auto full = [] {
+    const int fd = ::open("/dev/full", O_WRONLY);
+    dup2(fd, STDOUT_FILENO);
+  };
+  const auto gone = [] {
+    int p[2];
+    if (pipe(p) == 0) {
+      ::close(p[0]);
+      dup2(p[1], STDOUT_FILENO);
+    }
+  };
+  const auto closed = [] { ::close(STDOUT_FILENO); };
+  for (const std::function<void()>& setup :
+       {std::function<void()>(full), std::function<void()>(gone), std::function<void()>(closed)}) {
+    std::filesystem::remove(dir / "WELCOME.OUT");
+    Result r = start_tolvek(dir.path(), {"/I:WELCOME.INP", "/O:WELCOME.OUT"}, setup).wait();
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(dir / "WELCOME.OUT"), "hi CALLER ONE\r\n");
+    r = start_tolvek(dir.path(), {"/I:MISSING.INP", "/O:WELCOME.OUT"}, setup).wait();
+    EXPECT_EQ(r.exit_code, 4);
+  }
+}
+
 // A list line that names the list itself as its output: the rest of the list is read as the run
 // found it, even when the new screen is longer and holds text that looks like list lines.
 TEST_F(LiveBoardTest, ListFileRewrittenByItsOwnLine) {
