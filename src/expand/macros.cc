@@ -1,5 +1,6 @@
 #include "expand/macros.h"
 
+#include "base/ascii.h"
 #include "expand/clock_macros.h"
 #include "expand/disk_macros.h"
 #include "expand/format.h"
@@ -16,7 +17,7 @@ constexpr bool table_is_consistent() {
     const Macro& m = kMacros[i];
     if (m.name.size() < 3 || m.name.front() != '%' || m.name.back() != '%') return false;
     for (char c : m.keyword()) {
-      if (c == '%' || (c >= 'a' && c <= 'z')) return false;
+      if (c == '%' || fold(c) != c) return false;
     }
     const bool in_disk_range = i >= kFirstDiskMacro;
     if (in_disk_range != (m.source == Source::disk)) return false;
