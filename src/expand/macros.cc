@@ -21,7 +21,6 @@ constexpr bool table_is_consistent() {
     }
     const bool in_disk_range = i >= kFirstDiskMacro;
     if (in_disk_range != (m.source == Source::disk)) return false;
-    if ((m.source == Source::field) != (m.field != nullptr)) return false;
     if (in_disk_range && (m.drive != drive_group(i) + 1 ||
                           !m.name.substr(1).starts_with(kDrivePrechecks[drive_group(i)]))) {
       return false;

@@ -79,9 +79,10 @@ consteval Macro special(std::string_view name, Source s, std::string_view about)
 }
 consteval Macro from(HostRecord r, const Layout& layout, std::string_view name, std::string_view f,
                      std::string_view about, Show show) {
-  const Field* known = find_field(layout, f);
-  if (known == nullptr) throw "unknown field";
-  Macro m{name, Source::field, r, known, show};
+  std::size_t i = 0;
+  while (i < layout.fields.size() && layout.fields[i].name != f) ++i;
+  if (i == layout.fields.size()) throw "unknown field";
+  Macro m{name, Source::field, r, &layout.fields[i], show};
   m.about = about;
   return m;
 }
