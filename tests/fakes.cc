@@ -82,6 +82,15 @@ std::unique_ptr<WriteFile> MemoryFileSystem::open_write(const std::string& name,
   return std::make_unique<MemoryWriteFile>(files[name], fail_writes, fail_close);
 }
 
+std::unique_ptr<WriteFile> MemoryFileSystem::open_standard_output() {
+  return std::make_unique<MemoryWriteFile>(files["<stdout>"], fail_writes, fail_close);
+}
+
+std::string MemoryFileSystem::absolute(const std::string& name) {
+  if (!name.empty() && name.front() == '/') return name;
+  return "/board/" + name;
+}
+
 std::optional<std::string> MemoryFileSystem::env(const char* name) {
   auto it = environment.find(name);
   if (it == environment.end()) return std::nullopt;

@@ -49,7 +49,11 @@ class MemoryFileSystem : public FileSystem {
 
   std::unique_ptr<ReadFile> open_read(const std::string& name) override;
   std::unique_ptr<WriteFile> open_write(const std::string& name, const ReadFile* source) override;
+  // Standard output lands in files["<stdout>"].
+  std::unique_ptr<WriteFile> open_standard_output() override;
   std::optional<std::string> env(const char* name) override;
+  // Names are absolute under "/board".
+  std::string absolute(const std::string& name) override;
 };
 
 // A ReadFile over a string, handing out at most `chunk` bytes a read.

@@ -24,9 +24,13 @@ Failure run_mode(const Options& o, const HostData& host, Expander& expander, Fil
 }  // namespace
 
 int run(std::span<const std::string_view> args, FileSystem& fs, Clock& clock, DiskSpace& disks,
-        Console& console) {
-  console.write(kBanner);
+        Console& console, Console& errors) {
   const Options options = scan_options(args);
+  // The caller's screen on standard output holds the screen and nothing else.
+  const bool screen_on_output = !options.help && !options.makedls && options.uselist == 0 &&
+                                options.outfn == kStandardOutputName;
+  Console& messages = screen_on_output ? errors : console;
+  if (!screen_on_output) console.write(kBanner);
   if (options.help) {
     console.write(kUsage);
     return kExitUsage;
@@ -43,7 +47,7 @@ int run(std::span<const std::string_view> args, FileSystem& fs, Clock& clock, Di
     // Unwinding has discarded the output being written; the previous one stays.
     failure = {kExitMemory, "* Out of memory.\r\n"};
   }
-  console.write(failure.message);
+  messages.write(failure.message);
   return failure.code;
 }
 

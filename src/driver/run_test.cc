@@ -22,9 +22,9 @@ TEST(Run, OutOfMemoryIsReported) {
   } fs;
   FakeClock clock;
   FakeDisks disks;
-  Captured console;
+  Captured console, errors;
   const std::string_view args[] = {"tolvek"};
-  EXPECT_EQ(run(args, fs, clock, disks, console), 7);
+  EXPECT_EQ(run(args, fs, clock, disks, console, errors), 7);
   EXPECT_EQ(console.text, std::string(kBanner) + "* Out of memory.\r\n");
 }
 

@@ -7,5 +7,5 @@
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv, argv + argc);
   return tolvek::run(args, tolvek::system_files(), tolvek::system_clock(), tolvek::system_disks(),
-                     tolvek::standard_output());
+                     tolvek::standard_output(), tolvek::standard_error());
 }

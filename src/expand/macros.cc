@@ -64,6 +64,10 @@ std::string macro_value(const Macro& m, const ValueContext& ctx) {
       return host.curspeed;
     case Source::newuserpw:
       return std::string(new_user_password(host));
+    case Source::tempdir:
+      return temporary_directory(host);
+    case Source::age:
+      return unsigned_text(age(host, ctx.clock.today()));
     case Source::disk:
       return freespace(ctx.disks.free_bytes(m.drive), m.unit);
   }

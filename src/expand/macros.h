@@ -27,6 +27,8 @@ enum class Source : std::uint8_t {
   ratio,        // the caller's upload/download ratio
   curspeed,     // the connect speed of the hand-off file
   newuserpw,    // the new-user password, wherever the board's CONFIG.DAT keeps it
+  tempdir,      // CONFIG.DAT's temporary directory, or on a WWIV 5 board the node's
+  age,          // the age byte, or on a WWIV 5 board that leaves it 0, the age from the birthday
   disk,         // the free space of a drive, from the disks
 };
 
@@ -158,8 +160,8 @@ inline constexpr std::array<Macro, kMacroCount> kMacros = []() consteval {
     config("%GFILESDIR%", "gfilesdir", "g-files directory"),
     config("%DATADIR%", "datadir", "data directory"),
     config("%DLOADSDIR%", "dloadsdir", "downloads directory"),
-    config("%TEMPDIR%", "tempdir", "temporary directory"),
-    user("%AGE%", "age", "age"),
+    special("%TEMPDIR%", S::tempdir, "temporary directory (on WWIV 5, the node's)"),
+    special("%AGE%", S::age, "age (on WWIV 5, from the birthday)"),
     user("%DEFPROT%", "defprot", "default transfer protocol number"),
     user("%SCREENCHARS%", "screenchars", "screen width in characters"),
     user("%SCREENLINES%", "screenlines", "screen height in lines"),

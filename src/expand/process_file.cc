@@ -36,7 +36,9 @@ Failure process_file(const std::string& infn, const std::string& outfn, Expander
                      FileSystem& fs) {
   std::unique_ptr<ReadFile> in = fs.open_read(infn);
   if (!in) return {kExitTemplate, "* Couldn't open " + infn + ".\r\n"};
-  std::unique_ptr<WriteFile> out = fs.open_write(outfn, in.get());
+  // "-" is standard output: the screen for a host that shows a chain's output to the caller.
+  std::unique_ptr<WriteFile> out =
+      outfn == kStandardOutputName ? fs.open_standard_output() : fs.open_write(outfn, in.get());
   if (!out) return {kExitOutput, "* Couldn't open " + outfn + ".\r\n"};
   // An output not written completely is dropped unclosed, so it never takes the old one's place.
   if (!expand_text(*in, *out, expander) || !out->close())

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "base/exit_status.h"
 #include "expand/engine.h"
@@ -12,6 +13,9 @@ namespace tolvek {
 // Template lines are taken in pieces of at most this many characters; each piece is expanded
 // on its own.
 inline constexpr std::size_t kLinePiece = 159;
+
+// The output name that stands for standard output.
+inline constexpr std::string_view kStandardOutputName = "-";
 
 // Copies the template to the output, expanding every piece that holds a '%'. Returns false when
 // the output could not be written completely.

@@ -11,4 +11,8 @@ namespace tolvek {
 // boards and 5.x boards keep it in different places).
 std::string_view new_user_password(const HostData& host);
 
+// "%TEMPDIR%": CONFIG.DAT's temporary directory; on a WWIV 5 board, which leaves that empty,
+// the node's own.
+std::string temporary_directory(const HostData& host);
+
 }  // namespace tolvek

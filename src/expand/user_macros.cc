@@ -24,6 +24,19 @@ std::string nam(const HostData& host) {
   return propname(host) + " #" + signed_text(host.usernum);
 }
 
+unsigned age(const HostData& host, const CalendarDate& today) {
+  const Record& u = host.thisuser;
+  const unsigned stored = u.unsigned_value(field(kUserrec, "age"));
+  if (!host.wwiv5 || stored != 0) return stored;
+  const int month = static_cast<int>(u.unsigned_value(field(kUserrec, "month")));
+  const int day = static_cast<int>(u.unsigned_value(field(kUserrec, "day")));
+  const int year = 1900 + static_cast<int>(u.unsigned_value(field(kUserrec, "year")));
+  if (month == 0) return 0;
+  int years = today.year - year;
+  if (today.month < month || (today.month == month && today.day < day)) --years;
+  return years > 0 ? static_cast<unsigned>(years) : 0;
+}
+
 double ratio(const Record& thisuser) {
   const std::uint32_t uk = thisuser.unsigned_value(field(kUserrec, "uk"));
   const std::uint32_t dk = thisuser.unsigned_value(field(kUserrec, "dk"));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/host_data.h"
+#include "platform/clock.h"
 
 namespace tolvek {
 
@@ -16,6 +17,10 @@ std::string propname(const HostData& host);
 
 // The proper-cased name, " #" and the user number.
 std::string nam(const HostData& host);
+
+// "%AGE%": the record's age byte; on a WWIV 5 board, which no longer keeps it (0), the whole
+// years from the birthday (month, day, year since 1900) to `today`, 0 without a birthday.
+unsigned age(const HostData& host, const CalendarDate& today);
 
 // uk / dk, 99.999 when nothing was downloaded, at most 99.998 otherwise.
 double ratio(const Record& thisuser);

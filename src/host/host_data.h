@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "host/records.h"
@@ -18,6 +19,10 @@ struct HostData {
   // Where "%NUP%" reads the new-user password: offset 0 on 4.x boards, elsewhere behind the
   // header that 5.x hosts put at the start of CONFIG.DAT.
   const Field* newuserpw = &field(kConfigrec, "newuserpw");
+  // A WWIV 5 board: its CONFIG.DAT has the 5.x header, or it has only config.json.
+  bool wwiv5 = false;
+  // On a WWIV 5 board, the node's temporary directory, which its CONFIG.DAT no longer holds.
+  std::optional<std::string> node_tempdir;
 };
 
 }  // namespace tolvek

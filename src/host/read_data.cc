@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/config_json.h"
 #include "host/handoff.h"
 
 namespace tolvek {
@@ -25,6 +26,45 @@ std::vector<std::uint8_t> read_up_to(ReadFile& file, std::size_t n) {
   }
   bytes.resize(got);
   return bytes;
+}
+
+// config.json, where the board has one: its text, at most 1 MiB of it (a configuration is a
+// few kilobytes); nullopt when there is none.
+std::optional<std::string> read_config_json(FileSystem& fs) {
+  constexpr std::size_t kLimit = 1 << 20;
+  std::unique_ptr<ReadFile> file = fs.open_read("config.json");
+  if (!file) return std::nullopt;
+  const std::vector<std::uint8_t> bytes = read_up_to(*file, kLimit + 1);
+  if (bytes.size() > kLimit) return std::string();  // not a configuration: fails to parse
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A directory text with a separator at its end: '\\' where the text is written with them.
+std::string with_separator(std::string dir) {
+  if (dir.empty() || (dir.back() != '/' && dir.back() != '\\'))
+    dir += dir.find('/') == std::string::npos && dir.find('\\') != std::string::npos ? '\\' : '/';
+  return dir;
+}
+
+// The node's temporary directory of a WWIV 5 board, as the host makes it: the configuration's
+// pattern with %n replaced by the node (WWIV_INSTANCE), absolute against the main directory;
+// or else the directory of the hand-off file named on the command line.
+std::optional<std::string> node_tempdir(const std::optional<std::string>& format,
+                                        const std::optional<std::string>& handoff,
+                                        FileSystem& fs) {
+  const std::optional<std::string> instance = fs.env("WWIV_INSTANCE");
+  if (format && instance) {
+    std::string dir = *format;
+    const std::string node = std::to_string(decimal16(*instance));
+    for (std::size_t at = 0; (at = dir.find("%n", at)) != std::string::npos; at += node.size())
+      dir.replace(at, 2, node);
+    return with_separator(fs.absolute(dir));
+  }
+  if (handoff) {
+    const std::size_t slash = handoff->find_last_of("/\\");
+    return with_separator(fs.absolute(slash == std::string::npos ? "." : handoff->substr(0, slash)));
+  }
+  return std::nullopt;
 }
 }  // namespace
 
@@ -71,14 +111,26 @@ Failure read_data(HostData& host, const std::optional<std::string>& handoff, Fil
     host.usernum = h.usernum;
     host.curspeed = std::move(h.curspeed);
   }
-  {
-    std::unique_ptr<ReadFile> file = fs.open_read("CONFIG.DAT");
-    if (!file) return cannot_open(kExitSystemData, "CONFIG.DAT");
+  std::optional<std::string> tempdir_format;
+  if (std::unique_ptr<ReadFile> file = fs.open_read("CONFIG.DAT")) {
     host.syscfg = Record(kConfigrec, read_up_to(*file, kConfigrec.size));
     if (has_wwiv5_header(host.syscfg, file->size().value_or(0))) {
-      host.newuserpw = &field(kConfigrec, "dial_prefix");
+      host.newuserpw = &kWwiv5NewUserPassword;
+      host.wwiv5 = true;
+      if (const std::optional<std::string> json = read_config_json(fs))
+        tempdir_format = tempdir_format_from_json(*json);
     }
+  } else {
+    // A WWIV 5 board as its installer leaves it keeps its configuration in config.json only.
+    const std::optional<std::string> json = read_config_json(fs);
+    std::optional<JsonConfig> config = json ? config_from_json(*json) : std::nullopt;
+    if (!config) return cannot_open(kExitSystemData, "CONFIG.DAT");
+    host.syscfg = std::move(config->syscfg);
+    host.newuserpw = &kWwiv5NewUserPassword;
+    host.wwiv5 = true;
+    tempdir_format = std::move(config->tempdir_format);
   }
+  if (host.wwiv5) host.node_tempdir = node_tempdir(tempdir_format, handoff, fs);
   {
     const std::string path = join_dir(host.syscfg.text(field(kConfigrec, "datadir")), "STATUS.DAT");
     std::unique_ptr<ReadFile> file = fs.open_read(path);

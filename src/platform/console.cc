@@ -5,22 +5,32 @@
 namespace tolvek {
 
 namespace {
-class StandardOutput final : public Console {
+class StandardStream final : public Console {
  public:
-  StandardOutput() { prepare_standard_output(); }
+  explicit StandardStream(long (*write_some)(const char*, std::size_t)) : write_some_(write_some) {
+    prepare_standard_output();
+  }
   void write(std::string_view text) override {
     while (!text.empty()) {
-      const long n = write_standard_output(text.data(), text.size());
+      const long n = write_some_(text.data(), text.size());
       if (n <= 0) return;  // nowhere left to report it
       text.remove_prefix(static_cast<std::size_t>(n));
     }
   }
+
+ private:
+  long (*write_some_)(const char*, std::size_t);
 };
 }  // namespace
 
 Console& standard_output() {
-  static StandardOutput out;
+  static StandardStream out(write_standard_output);
   return out;
+}
+
+Console& standard_error() {
+  static StandardStream err(write_standard_error);
+  return err;
 }
 
 }  // namespace tolvek

@@ -14,5 +14,6 @@ class Console {
 };
 
 Console& standard_output();
+Console& standard_error();
 
 }  // namespace tolvek

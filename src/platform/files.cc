@@ -1,8 +1,48 @@
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "platform/platform.h"
+
 namespace tolvek {
+
+namespace {
+// Standard output as an output file. On a terminal, closing waits a moment: WWIV 5 pumps a
+// STDIO chain's pseudo-terminal to the caller a byte a turn and drops what it has not read
+// once the chain has ended, and the chain's side cannot see how much that is. At most a
+// terminal's buffer (some 12 KB) is still in flight; the host takes in some 70 KB a second, so
+// the wait allows for a third of that speed, and never more than two seconds.
+class StandardOutputFile final : public WriteFile {
+ public:
+  bool write(const char* data, std::size_t n) override {
+    written_ += n;
+    while (n > 0) {
+      const long w = write_standard_output(data, n);
+      if (w <= 0) return false;
+      data += w;
+      n -= static_cast<std::size_t>(w);
+    }
+    return true;
+  }
+  bool close() override {
+    if (written_ > 0 && standard_output_is_terminal()) {
+      constexpr double kTerminalBuffer = 16 * 1024, kBytesPerSecond = 24 * 1024;
+      const double in_flight = std::min(static_cast<double>(written_), kTerminalBuffer);
+      pause_for(std::min(2.0, 0.1 + in_flight / kBytesPerSecond));
+    }
+    return true;
+  }
+
+ private:
+  std::size_t written_ = 0;
+};
+}  // namespace
+
+std::unique_ptr<WriteFile> standard_output_file() {
+  prepare_standard_output();
+  return std::make_unique<StandardOutputFile>();
+}
 
 std::optional<std::string> FileSystem::env(const char* name) {
   const char* v = std::getenv(name);

@@ -50,8 +50,12 @@ class FileSystem {
   // (which must then stay untouched).
   virtual std::unique_ptr<WriteFile> open_write(const std::string& name,
                                                 const ReadFile* source) = 0;
+  // Standard output as an output file: written as it comes, never renamed or closed.
+  virtual std::unique_ptr<WriteFile> open_standard_output() = 0;
   // The value of an environment variable, if set; the process's own environment by default.
   virtual std::optional<std::string> env(const char* name);
+  // A name made absolute against the current directory (the board's main directory).
+  virtual std::string absolute(const std::string& name) = 0;
 };
 
 FileSystem& system_files();

@@ -3,7 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "platform/files.h"
 
 namespace tolvek {
 
@@ -17,7 +20,17 @@ std::uint64_t free_bytes_in(const std::string& dir);
 // Makes standard output take bytes as they are.
 void prepare_standard_output();
 
-// Writes some of the bytes to standard output; how many, or 0 or less on failure.
+// Writes some of the bytes to standard output (or error); how many, or 0 or less on failure.
 long write_standard_output(const char* data, std::size_t n);
+long write_standard_error(const char* data, std::size_t n);
+
+// Whether standard output is a terminal (on WWIV 5's STDIO chains, the host's pseudo-terminal).
+bool standard_output_is_terminal();
+
+// Standard output as an output file, for the system file systems' open_standard_output().
+std::unique_ptr<WriteFile> standard_output_file();
+
+// Waits, without using the processor, for `seconds`.
+void pause_for(double seconds);
 
 }  // namespace tolvek

@@ -38,6 +38,10 @@ std::string source_of(const Macro& m) {
       return "USER.LST uk, dk";
     case Source::newuserpw:
       return "CONFIG.DAT newuserpw";
+    case Source::tempdir:
+      return "CONFIG.DAT tempdir; WWIV 5: config.json tempdir_format";
+    case Source::age:
+      return "USER.LST age; WWIV 5: month, day, year";
     case Source::disk:
       return std::string("drive ") + static_cast<char>('C' + m.drive - 1) + ":";
     case Source::field:
@@ -72,7 +76,10 @@ std::string format_of(const Macro& m) {
     case Source::propname:
     case Source::curspeed:
     case Source::newuserpw:
+    case Source::tempdir:
       return "text";
+    case Source::age:
+      return "decimal, 8-bit";
   }
   switch (m.show) {
     case Show::gold:

@@ -28,7 +28,18 @@ TEST_F(Wwiv5Test, EveryMacroAsTheHostExpects) {
       run_tolvek(dir.path(), {"/C:e/2/temp/chain.txt", "/I:all-macros.inp", "/O:all-macros.out"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, banner());
-  EXPECT_EQ(read_file(dir / "all-macros.out"), read_file(kFixture / "all-macros.expected"));
+  // The expected file was written before %TEMPDIR% showed a 5.x board's node directory, which
+  // its config.dat leaves empty: here the directory of the hand-off file, made absolute.
+  std::string out = read_file(dir / "all-macros.out");
+  const std::size_t at = out.find("[TEMPDIR]");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t end = out.find("\r\n", at);
+  const std::string tempdir = out.substr(at + 9, end - at - 9);
+  const std::string node_dir = kUnderWine ? "\\e\\2\\temp\\" : "/e/2/temp/";
+  EXPECT_TRUE(tempdir.ends_with(node_dir)) << tempdir;
+  EXPECT_TRUE(tempdir.starts_with(kUnderWine ? "Z:\\" : dir.path().string())) << tempdir;
+  out.erase(at + 9, end - at - 9);
+  EXPECT_EQ(out, read_file(kFixture / "all-macros.expected"));
 }
 
 TEST_F(Wwiv5Test, UploadDownloadIntoGfiles) {

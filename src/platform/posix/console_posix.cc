@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "platform/platform.h"
 
@@ -8,11 +9,32 @@ namespace tolvek {
 
 void prepare_standard_output() {}
 
-long write_standard_output(const char* data, std::size_t n) {
+namespace {
+long write_fd(int fd, const char* data, std::size_t n) {
   for (;;) {
-    const ssize_t w = ::write(STDOUT_FILENO, data, n);
+    const ssize_t w = ::write(fd, data, n);
     if (w < 0 && errno == EINTR) continue;
     return static_cast<long>(w);
+  }
+}
+}  // namespace
+
+long write_standard_output(const char* data, std::size_t n) {
+  return write_fd(STDOUT_FILENO, data, n);
+}
+
+long write_standard_error(const char* data, std::size_t n) {
+  return write_fd(STDERR_FILENO, data, n);
+}
+
+bool standard_output_is_terminal() {
+  return isatty(STDOUT_FILENO) == 1;
+}
+
+void pause_for(double seconds) {
+  timespec left{static_cast<time_t>(seconds),
+                static_cast<long>((seconds - static_cast<double>(static_cast<time_t>(seconds))) * 1e9)};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
 }
 

@@ -12,6 +12,7 @@
 #include <csignal>
 
 #include "platform/files.h"
+#include "platform/platform.h"
 #include "platform/posix/dos_names.h"
 
 namespace tolvek {
@@ -226,6 +227,20 @@ class PosixFileSystem final : public FileSystem {
       return nullptr;
     }
     return std::make_unique<PosixReadFile>(fd, st);
+  }
+
+  std::unique_ptr<WriteFile> open_standard_output() override { return standard_output_file(); }
+
+  std::string absolute(const std::string& name) override {
+    if (!name.empty() && name.front() == '/') return name;
+    std::string cwd(256, '\0');
+    while (getcwd(cwd.data(), cwd.size()) == nullptr) {
+      if (errno != ERANGE) return name;
+      cwd.resize(cwd.size() * 2);
+    }
+    cwd.resize(std::char_traits<char>::length(cwd.c_str()));
+    if (name.empty() || name == ".") return cwd;
+    return cwd + (cwd.back() == '/' ? "" : "/") + (name.starts_with("./") ? name.substr(2) : name);
   }
 
   std::unique_ptr<WriteFile> open_write(const std::string& name, const ReadFile* source) override {

@@ -2,6 +2,7 @@
 // a lone "\n" gets no CR).
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cstdio>
 
@@ -11,10 +12,23 @@ namespace tolvek {
 
 void prepare_standard_output() {
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
 }
 
 long write_standard_output(const char* data, std::size_t n) {
   return _write(1, data, n > 0x40000000 ? 0x40000000u : static_cast<unsigned>(n));
+}
+
+long write_standard_error(const char* data, std::size_t n) {
+  return _write(2, data, n > 0x40000000 ? 0x40000000u : static_cast<unsigned>(n));
+}
+
+bool standard_output_is_terminal() {
+  return false;  // no host pumps a console the way WWIV 5 on Linux pumps a pseudo-terminal
+}
+
+void pause_for(double seconds) {
+  Sleep(static_cast<DWORD>(seconds * 1000));
 }
 
 }  // namespace tolvek

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/platform.h"
 
 namespace tolvek {
 
@@ -213,6 +214,18 @@ class Win32FileSystem final : public FileSystem {
       id = identity_of(info);
     }
     return std::make_unique<Win32ReadFile>(h, id);
+  }
+
+  std::unique_ptr<WriteFile> open_standard_output() override { return standard_output_file(); }
+
+  std::string absolute(const std::string& name) override {
+    const DWORD n = GetFullPathNameA(name.empty() ? "." : name.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return name;
+    std::string full(n, '\0');
+    const DWORD got = GetFullPathNameA(name.empty() ? "." : name.c_str(), n, full.data(), nullptr);
+    if (got == 0 || got >= n) return name;
+    full.resize(got);
+    return full;
   }
 
   std::unique_ptr<WriteFile> open_write(const std::string& name, const ReadFile* source) override {
