@@ -7,12 +7,18 @@
 
 namespace tolvek {
 
+// WWIV 5 pumps a STDIO chain's pseudo-terminal to the caller a byte a turn and drops what it
+// has not read once the chain has ended, and the chain's side cannot see how much that is. At
+// most a terminal's buffer (some 12 KB) is still in flight; the host takes in some 70 KB a
+// second, so the wait allows for a third of that speed, and never more than two seconds.
+void wait_for_the_terminal(std::size_t written) {
+  constexpr double kTerminalBuffer = 16 * 1024, kBytesPerSecond = 24 * 1024;
+  const double in_flight = std::min(static_cast<double>(written), kTerminalBuffer);
+  pause_for(std::min(2.0, 0.1 + in_flight / kBytesPerSecond));
+}
+
 namespace {
-// Standard output as an output file. On a terminal, closing waits a moment: WWIV 5 pumps a
-// STDIO chain's pseudo-terminal to the caller a byte a turn and drops what it has not read
-// once the chain has ended, and the chain's side cannot see how much that is. At most a
-// terminal's buffer (some 12 KB) is still in flight; the host takes in some 70 KB a second, so
-// the wait allows for a third of that speed, and never more than two seconds.
+// Standard output as an output file; on a terminal, closing waits for the host to read it.
 class StandardOutputFile final : public WriteFile {
  public:
   bool write(const char* data, std::size_t n) override {
@@ -26,11 +32,7 @@ class StandardOutputFile final : public WriteFile {
     return true;
   }
   bool close() override {
-    if (written_ > 0 && standard_output_is_terminal()) {
-      constexpr double kTerminalBuffer = 16 * 1024, kBytesPerSecond = 24 * 1024;
-      const double in_flight = std::min(static_cast<double>(written_), kTerminalBuffer);
-      pause_for(std::min(2.0, 0.1 + in_flight / kBytesPerSecond));
-    }
+    if (written_ > 0 && is_terminal(1)) wait_for_the_terminal(written_);
     return true;
   }
 

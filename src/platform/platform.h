@@ -24,8 +24,12 @@ void prepare_standard_output();
 long write_standard_output(const char* data, std::size_t n);
 long write_standard_error(const char* data, std::size_t n);
 
-// Whether standard output is a terminal (on WWIV 5's STDIO chains, the host's pseudo-terminal).
-bool standard_output_is_terminal();
+// Whether standard output (1) or error (2) is a terminal (on WWIV 5's STDIO chains, the host's
+// pseudo-terminal).
+bool is_terminal(int stream);
+
+// After the last of `written` bytes to a terminal: waits until the host has read them.
+void wait_for_the_terminal(std::size_t written);
 
 // Standard output as an output file, for the system file systems' open_standard_output().
 std::unique_ptr<WriteFile> standard_output_file();

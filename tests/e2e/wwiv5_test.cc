@@ -2,7 +2,10 @@
 // a separator, the 5.x header of config.dat, and the hand-off file in the node's directory.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "e2e/harness.h"
+#include "expand/macros.h"
 
 namespace tolvek::e2e {
 namespace {
@@ -73,6 +76,103 @@ TEST_F(Wwiv5Test, MissingDataFileNamesThePathAsComposed) {
   const Result r = run_tolvek(dir.path(), {"/C:e/2/temp/chain.txt", "/I:all-macros.inp", "/O:x"});
   EXPECT_EQ(r.exit_code, 3);
   EXPECT_EQ(r.out, banner() + "* Error opening data/USER.LST.\n\n");
+}
+
+}  // namespace
+}  // namespace tolvek::e2e
+
+namespace tolvek::e2e {
+namespace {
+
+const std::filesystem::path kFixture59 = std::filesystem::path(TOLVEK_FIXTURES) / "wwiv59-board";
+
+// The board of WWIV 5.9, with both config.json and the config.dat its configuration program
+// wrote from it.
+class Wwiv59Test : public ::testing::Test {
+ protected:
+  TempDir dir;
+  void SetUp() override {
+    if (!std::filesystem::exists(kFixture59 / "config.json"))
+      GTEST_SKIP() << "no fixture at " << kFixture59;
+    std::filesystem::copy(kFixture59, dir.path(), std::filesystem::copy_options::recursive);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
+      std::filesystem::permissions(e.path(), std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::add);
+    }
+    std::string all;
+    for (const Macro& m : kMacros) {
+      if (m.source == Source::time || m.source == Source::date || m.source == Source::disk)
+        continue;
+      all += "[" + std::string(m.keyword()) + "]" + std::string(m.name) + "\n";
+    }
+    write_file(dir / "all.inp", all);
+  }
+  // As the host starts the chain on node 2.
+  Result run_chain(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"/C:e/2/temp/chain.txt"};
+    all.insert(all.end(), args.begin(), args.end());
+    return run_tolvek(dir.path(), all, {{"WWIV_INSTANCE", "2"}});
+  }
+};
+
+// Every macro shows the same bytes from config.json alone as from config.dat.
+TEST_F(Wwiv59Test, ConfigJsonGivesWhatConfigDatGives) {
+  Result r = run_chain({"/I:all.inp", "/O:from-dat.out"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  std::filesystem::remove(dir / "config.dat");
+  r = run_chain({"/I:all.inp", "/O:from-json.out"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.out, banner());
+  const std::string json = read_file(dir / "from-json.out");
+  EXPECT_EQ(json, read_file(dir / "from-dat.out"));
+  const std::string tempdir = kUnderWine ? "" : (dir.path() / "e/2/temp/").string();
+  for (const std::string line :
+       {"[SYSTEMNAME]Tolvek Test Board\r\n", "[SYSOPNAME]Grim Sysop\r\n",
+        "[SYSTEMPHONE]555-123-4567\r\n", "[NUP]NUPASS\r\n", "[GFILESDIR]gfiles\r\n",
+        "[DATADIR]data\r\n", "[MSGSDIR]msgs/\r\n", "[DLOADSDIR]dloads\r\n",
+        "[NAME]ADA LOVELACE\r\n", "[SYSTEMWWIV#]0\r\n", "[REQ_RATIO]0.000\r\n", "[GOLD]12\r\n",
+        "[ULK]70000\r\n"}) {
+    EXPECT_NE(json.find(line), std::string::npos) << line;
+  }
+  if (!kUnderWine) {
+    EXPECT_NE(json.find("[TEMPDIR]" + tempdir + "\r\n"), std::string::npos) << json;
+  }
+  // Born 12/10/85: 41 from 10 December 2026 to 9 December 2027, by the local date.
+  const std::time_t now = std::time(nullptr);
+  const std::tm* t = std::localtime(&now);
+  const int age =
+      t->tm_year - 85 - ((t->tm_mon + 1 < 12 || (t->tm_mon + 1 == 12 && t->tm_mday < 10)) ? 1 : 0);
+  EXPECT_NE(json.find("[AGE]" + std::to_string(age) + "\r\n"), std::string::npos) << json;
+}
+
+// A config.json that is not JSON, or lacks what the run needs, is a configuration that cannot
+// be opened.
+TEST_F(Wwiv59Test, BrokenConfigJson) {
+  std::filesystem::remove(dir / "config.dat");
+  const std::string good = read_file(dir / "config.json");
+  std::string no_datadir = good;
+  no_datadir.erase(no_datadir.find("\"datadir\""), std::string("\"datadir\": \"data\",").size());
+  for (const std::string& text :
+       {good.substr(0, good.size() / 2), std::string("[]"), no_datadir, std::string()}) {
+    write_file(dir / "config.json", text);
+    const Result r = run_chain({"/I:all.inp", "/O:x.out"});
+    EXPECT_EQ(r.exit_code, 2) << text.substr(0, 40);
+    EXPECT_EQ(r.out, banner() + "* Error opening CONFIG.DAT.\n\n");
+  }
+}
+
+// The screen on standard output: no banner, nothing written anywhere, messages on standard
+// error.
+TEST_F(Wwiv59Test, ScreenOnStandardOutput) {
+  write_file(dir / "gfiles/welcome.inp", "Hi %PNAME%, SL %SL%\n");
+  Result r = run_chain({"/I:gfiles/welcome.inp", "/O:-"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "Hi Ada Lovelace, SL 10\r\n");
+  EXPECT_EQ(r.err, "");
+  r = run_chain({"/I:gfiles/missing.inp", "/O:-"});
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "* Couldn't open gfiles/missing.inp.\r\n");
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ long write_standard_error(const char* data, std::size_t n) {
   return write_fd(STDERR_FILENO, data, n);
 }
 
-bool standard_output_is_terminal() {
-  return isatty(STDOUT_FILENO) == 1;
+bool is_terminal(int stream) {
+  return isatty(stream) == 1;
 }
 
 void pause_for(double seconds) {

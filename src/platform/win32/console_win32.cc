@@ -23,7 +23,7 @@ long write_standard_error(const char* data, std::size_t n) {
   return _write(2, data, n > 0x40000000 ? 0x40000000u : static_cast<unsigned>(n));
 }
 
-bool standard_output_is_terminal() {
+bool is_terminal(int) {
   return false;  // no host pumps a console the way WWIV 5 on Linux pumps a pseudo-terminal
 }
 

@@ -1,0 +1,139 @@
+// tolvek as a chain of the real WWIV 5 host, with a scripted caller logging on by telnet: what
+// the caller receives is checked in the transcript, not only that the call went through.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "e2e/harness.h"
+#include "tools/whole_file.h"
+
+namespace tolvek::e2e {
+namespace {
+
+const std::filesystem::path kHost = std::filesystem::path(TOLVEK_FIXTURES) / "../wwiv-host";
+
+struct Caller {
+  std::string user = "ADA LOVELACE";
+  std::string password = "Z6ZPLF";
+  std::string syspw;  // the sysop is asked the system password too
+  int node = 1;
+};
+
+class WwivHostTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::filesystem::path board;
+
+  void SetUp() override {
+    if (kUnderWine) GTEST_SKIP() << "the host runs the Linux program";
+    if (!std::filesystem::exists(kHost / "caller.py")) GTEST_SKIP() << "no host at " << kHost;
+    if (run("/usr/bin/env", dir.path(), {"python3", "-c", ""}).exit_code != 0)
+      GTEST_SKIP() << "python3 is not installed";
+    if (run((kHost / "bin/bbs").string(), dir.path(), {"-V"}).exit_code == 127)
+      GTEST_SKIP() << "the host's runtime libraries are not installed (see its README)";
+    board = dir / "board";
+    std::filesystem::copy(kHost / "board", board, std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(kTolvekProgram, board / "tolvek");
+  }
+
+  // A call that runs `chain`; the bytes the caller received between the chain's start and its
+  // end, without the CRs and NULs the host's pump adds.
+  std::string call(const std::string& chain, const std::string& mode, const Caller& who = {}) {
+    const std::string name = "node" + std::to_string(who.node);
+    std::vector<std::string> args = {"python3",      (kHost / "caller.py").string(),
+                                     "--board",      board.string(),
+                                     "--chain",      chain,
+                                     "--exec-mode",  mode,
+                                     "--user",       who.user,
+                                     "--password",   who.password,
+                                     "--node",       std::to_string(who.node),
+                                     "--transcript", (dir / (name + ".bin")).string(),
+                                     "--marks",      (dir / (name + ".json")).string()};
+    if (!who.syspw.empty()) args.insert(args.end(), {"--syspw", who.syspw});
+    const Result r = run("/usr/bin/env", dir.path(), args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::string transcript = read_whole_file(dir / (name + ".bin")).value_or("");
+    const auto marks = nlohmann::json::parse(read_whole_file(dir / (name + ".json")).value_or("{}"),
+                                             nullptr, false);
+    if (marks.is_discarded() || !marks.contains("chain_output")) return {};
+    const auto begin = marks["chain_output"][0].get<std::size_t>();
+    const auto end = marks["chain_output"][1].get<std::size_t>();
+    std::string seen = transcript.substr(begin, end - begin);
+    std::erase(seen, '\r');
+    std::erase(seen, '\0');
+    return seen;
+  }
+};
+
+// A screen of numbered lines with the caller's name on each.
+std::string numbered_screen(int lines) {
+  std::string t;
+  for (int i = 0; i < lines; ++i)
+    t += "line " + std::to_string(10000 + i) + " for %NAME% at SL %SL%\n";
+  return t;
+}
+
+// How many of the screen's lines arrived, in order and whole, for `name` at `sl`.
+int lines_seen(const std::string& seen, const std::string& name, int sl, int lines) {
+  std::size_t from = 0;
+  int n = 0;
+  for (; n < lines; ++n) {
+    const std::string line = "line " + std::to_string(10000 + n) + " for " + name + " at SL " +
+                             std::to_string(sl) + "\n";
+    from = seen.find(line, from);
+    if (from == std::string::npos) break;
+    from += line.size();
+  }
+  return n;
+}
+
+constexpr const char* kStdioChain = "./tolvek /C:%1 /I:gfiles/welcome.inp /O:-";
+
+// WWIV's STDIO mode: the chain's standard output reaches the caller through the host's pump,
+// which drops what it has not read when the chain ends; tolvek waits for it.
+TEST_F(WwivHostTest, StdioChainShowsEveryLine) {
+  write_file(board / "gfiles/welcome.inp", numbered_screen(2000));
+  const std::string seen = call(kStdioChain, "STDIO");
+  EXPECT_EQ(lines_seen(seen, "ADA LOVELACE", 10, 2000), 2000);
+  EXPECT_EQ(seen.find("Tolvek v"), std::string::npos) << "the banner is not part of the screen";
+}
+
+// A one-line screen is the one that was lost whole before.
+TEST_F(WwivHostTest, StdioChainShowsAOneLineScreen) {
+  write_file(board / "gfiles/welcome.inp", "Welcome, %PNAME%!\n");
+  EXPECT_NE(call(kStdioChain, "STDIO").find("Welcome, Ada Lovelace!\n"), std::string::npos);
+}
+
+// WWIV's DOOR32 mode: the chain writes the caller's socket itself.
+TEST_F(WwivHostTest, Door32ChainToTheSocket) {
+  write_file(board / "gfiles/welcome.inp", numbered_screen(2000));
+  const std::string seen = call("./tolvek /C:%1 /I:gfiles/welcome.inp /O:- >&%H", "DOOR32");
+  EXPECT_EQ(lines_seen(seen, "ADA LOVELACE", 10, 2000), 2000);
+}
+
+// Two callers on two nodes at once: each sees their own screen, whole.
+TEST_F(WwivHostTest, TwoCallersAtOnce) {
+  write_file(board / "gfiles/welcome.inp", numbered_screen(500));
+  std::string ada, grimsby;
+  std::thread other([&] {
+    grimsby = call(kStdioChain, "STDIO", {"GRIMSBY", "SYSPASS", "SYSOP", 2});
+  });
+  ada = call(kStdioChain, "STDIO");
+  other.join();
+  EXPECT_EQ(lines_seen(ada, "ADA LOVELACE", 10, 500), 500);
+  EXPECT_EQ(lines_seen(grimsby, "GRIMSBY", 255, 500), 500);
+  EXPECT_EQ(ada.find("GRIMSBY"), std::string::npos);
+  EXPECT_EQ(grimsby.find("ADA LOVELACE"), std::string::npos);
+}
+
+// A run that fails shows the caller why, and no earlier caller's screen.
+TEST_F(WwivHostTest, FailureReachesTheCaller) {
+  write_file(board / "gfiles/welcome.out", "line for SOMEONE ELSE\r\n");
+  const std::string seen = call("./tolvek /C:%1 /I:gfiles/missing.inp /O:-", "STDIO");
+  EXPECT_NE(seen.find("* Couldn't open gfiles/missing.inp.\n"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("SOMEONE ELSE"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tolvek::e2e
