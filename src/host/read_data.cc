@@ -34,9 +34,15 @@ std::optional<std::string> read_config_json(FileSystem& fs) {
   constexpr std::size_t kLimit = 1 << 20;
   std::unique_ptr<ReadFile> file = fs.open_read("config.json");
   if (!file) return std::nullopt;
-  const std::vector<std::uint8_t> bytes = read_up_to(*file, kLimit + 1);
-  if (bytes.size() > kLimit) return std::string();  // not a configuration: fails to parse
-  return std::string(bytes.begin(), bytes.end());
+  std::string text;
+  char buf[8192];
+  while (text.size() <= kLimit) {
+    const std::size_t n = file->read(buf, sizeof buf);
+    if (n == 0) break;
+    text.append(buf, n);
+  }
+  if (text.size() > kLimit) text.clear();  // not a configuration: fails to parse
+  return text;
 }
 
 // A directory text with a separator at its end: '\\' where the text is written with them.
