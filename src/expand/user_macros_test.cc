@@ -43,6 +43,32 @@ TEST(UserMacros, Properize) {
   }
 }
 
+// On a WWIV 5 board the age comes from the birthday when the record leaves it 0; elsewhere the
+// stored byte stands.
+TEST(UserMacros, AgeFromTheBirthday) {
+  struct Case {
+    bool wwiv5;
+    unsigned stored, month, day, year;
+    CalendarDate today;
+    unsigned age;
+  };
+  const Case cases[] = {
+      {true, 0, 12, 10, 85, {2026, 12, 23}, 41}, {true, 0, 12, 24, 85, {2026, 12, 23}, 40},
+      {true, 0, 12, 23, 85, {2026, 12, 23}, 41}, {true, 0, 1, 1, 105, {2026, 1, 1}, 21},
+      {true, 0, 0, 0, 0, {2026, 12, 23}, 0},     {true, 33, 12, 10, 85, {2026, 12, 23}, 33},
+      {false, 0, 12, 10, 85, {2026, 12, 23}, 0}, {true, 0, 6, 1, 200, {2026, 1, 1}, 0},
+  };
+  for (const Case& c : cases) {
+    HostData host;
+    host.wwiv5 = c.wwiv5;
+    host.thisuser.set_number(field(kUserrec, "age"), c.stored);
+    host.thisuser.set_number(field(kUserrec, "month"), c.month);
+    host.thisuser.set_number(field(kUserrec, "day"), c.day);
+    host.thisuser.set_number(field(kUserrec, "year"), c.year);
+    EXPECT_EQ(age(host, c.today), c.age) << c.month << "/" << c.day << "/" << c.year;
+  }
+}
+
 TEST(UserMacros, RatioText) {
   struct Case {
     std::uint32_t uk, dk;

@@ -120,3 +120,30 @@ TEST_F(CliTest, FailedWriteIsReported) {
 
 }  // namespace
 }  // namespace tolvek::e2e
+
+namespace tolvek::e2e {
+namespace {
+
+// "-" as the output is standard output: on the command line without the banner and with the
+// messages on standard error; as a list line's output after the banner the list run prints.
+TEST(StandardOutputScreen, CommandLineAndListLine) {
+  TempDir dir;
+  write_board(dir.path(), "[user 1]\nname = JOHN SMITH\nsl = 50\n[chain]\nusernum = 1\n");
+  write_file(dir / "A.INP", "Hi %NAME%\n");
+  write_file(dir / "LIST.TXT", "/I:A.INP /O:-\n/I:A.INP /O:A.OUT\n");
+  Result r = run_tolvek(dir.path(), {"/I:A.INP", "-O:-"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "Hi JOHN SMITH\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "-"));
+  r = run_tolvek(dir.path(), {"@LIST.TXT"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, banner() + "Hi JOHN SMITH\r\n");
+  EXPECT_EQ(read_file(dir / "A.OUT"), "Hi JOHN SMITH\r\n");
+  // The usage request keeps its banner; /D and @ keep theirs whatever /O: says.
+  r = run_tolvek(dir.path(), {"/O:-", "/?"});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_TRUE(r.out.starts_with(banner()));
+}
+
+}  // namespace
+}  // namespace tolvek::e2e

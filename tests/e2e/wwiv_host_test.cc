@@ -35,6 +35,8 @@ class WwivHostTest : public ::testing::Test {
     board = dir / "board";
     std::filesystem::copy(kHost / "board", board, std::filesystem::copy_options::recursive);
     std::filesystem::copy_file(kTolvekProgram, board / "tolvek");
+    // As the host's installer leaves a board: its configuration in config.json alone.
+    std::filesystem::remove(board / "config.dat");
   }
 
   // A call that runs `chain`; the bytes the caller received between the chain's start and its
@@ -101,8 +103,10 @@ TEST_F(WwivHostTest, StdioChainShowsEveryLine) {
 
 // A one-line screen is the one that was lost whole before.
 TEST_F(WwivHostTest, StdioChainShowsAOneLineScreen) {
-  write_file(board / "gfiles/welcome.inp", "Welcome, %PNAME%!\n");
-  EXPECT_NE(call(kStdioChain, "STDIO").find("Welcome, Ada Lovelace!\n"), std::string::npos);
+  write_file(board / "gfiles/welcome.inp", "Welcome to %SYSTEMNAME%, %PNAME%!\n");
+  const std::string seen = call(kStdioChain, "STDIO");
+  EXPECT_NE(seen.find("Welcome to Tolvek Test Board, Ada Lovelace!\n"), std::string::npos)
+      << seen;
 }
 
 // WWIV's DOOR32 mode: the chain writes the caller's socket itself.
