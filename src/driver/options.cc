@@ -12,6 +12,14 @@ bool has_option(std::string_view arg, char letter, bool colon) {
 }
 }  // namespace
 
+LongOption long_option(std::span<const std::string_view> args) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--help") return LongOption::help;
+    if (args[i] == "--version") return LongOption::version;
+  }
+  return LongOption::none;
+}
+
 Options scan_options(std::span<const std::string_view> args) {
   Options o;
   for (std::size_t i = 1; i < args.size(); ++i) {

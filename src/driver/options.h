@@ -19,6 +19,11 @@ struct Options {
   bool help = false;                   // /? or -? ended the scan
 };
 
+// The two long options, looked for before the scan: an argument that is exactly "--help" or
+// "--version", anywhere on the line (the first of them wins).
+enum class LongOption { none, help, version };
+LongOption long_option(std::span<const std::string_view> args);
+
 // Scans every argument after the program's own path, in order; a repeated option overrides the
 // earlier one, and /? ends the scan at once. Arguments that match no option are ignored.
 Options scan_options(std::span<const std::string_view> args);

@@ -25,6 +25,15 @@ Failure run_mode(const Options& o, const HostData& host, Expander& expander, Fil
 
 int run(std::span<const std::string_view> args, FileSystem& fs, Clock& clock, DiskSpace& disks,
         Console& console, Console& errors) {
+  if (const LongOption asked = long_option(args); asked != LongOption::none) {
+    console.write(kBanner);
+    if (asked == LongOption::help) {
+      console.write(kFullUsage);
+    } else {
+      console.write("tolvek " + std::string(kVersionNumber) + "\n");
+    }
+    return kExitOk;
+  }
   const Options options = scan_options(args);
   // The caller's screen on standard output holds the screen and nothing else.
   const bool screen_on_output = !options.help && !options.makedls && options.uselist == 0 &&

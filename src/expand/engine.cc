@@ -43,6 +43,10 @@ Expander::Expander(const ValueContext& ctx) : ctx_(ctx) {
   }
 }
 
+Expander::Expander(const ValueContext& ctx, ValueSource values) : Expander(ctx) {
+  values_ = std::move(values);
+}
+
 int Expander::lookup(std::string_view stretch) const {
   for (std::size_t slot = hash_keyword(stretch) % names_.size(); names_[slot] != 0;
        slot = (slot + 1) % names_.size()) {
@@ -188,7 +192,10 @@ void Expander::expand(std::string& line) {
     const std::size_t at = walk(line, macro);
     if (at == std::string::npos) continue;
     const Macro& m = kMacros[macro];
-    if (m.fixed()) {
+    if (values_) {
+      value_ = values_(macro);
+      replace(line, at, macro, value_);
+    } else if (m.fixed()) {
       replace(line, at, macro, fixed_[macro]);
     } else {
       value_ = macro_value(m, ctx_);

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,11 @@ namespace tolvek {
 class Expander {
  public:
   explicit Expander(const ValueContext& ctx);
+
+  // Takes every value from `values` (by the macro's place in the list) instead: for tools that
+  // look at how a line expands, with values of their own.
+  using ValueSource = std::function<std::string(std::size_t macro)>;
+  Expander(const ValueContext& ctx, ValueSource values);
 
   // Runs the macro list over a line piece that holds a '%'.
   void expand(std::string& line);
@@ -41,6 +47,7 @@ class Expander {
   std::size_t walk(const std::string& line, std::size_t macro) const;
 
   ValueContext ctx_;
+  ValueSource values_;
   std::array<std::string, kMacroCount> fixed_;  // values that cannot change during the run
   std::array<std::uint8_t, 512> names_{};       // hash of a keyword -> macro index + 1
   // A '%' of the line, and the macro whose keyword stands between it and the next '%' (-1 for

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "host/handoff.h"
+#include "tools/suggest.h"
 
 namespace tolvek {
 
@@ -125,7 +126,74 @@ std::string set_number(Record& rec, const Field& f, std::string_view v) {
   rec.set_number(f, static_cast<std::uint64_t>(n));
   return {};
 }
+
+// What a field takes, for --keys; empty for one that cannot be set.
+std::string takes(const Field& f) {
+  if (f.count != 1) return {};
+  switch (f.type) {
+    case FieldType::text:
+      return "text, at most " + std::to_string(f.size - 1) + " characters";
+    case FieldType::chr:
+      return "-128 to 255";
+    case FieldType::u8:
+      return "0 to 255";
+    case FieldType::u16:
+      return "0 to 65535";
+    case FieldType::u32:
+      return "0 to 4294967295";
+    case FieldType::i16:
+      return "-32768 to 32767";
+    case FieldType::i32:
+      return "-2147483648 to 2147483647";
+    case FieldType::f32:
+      return "a float";
+    case FieldType::bytes:
+    case FieldType::bits8:
+    case FieldType::bits16:
+    case FieldType::record:
+      return {};
+  }
+  return {};
+}
+
+void add_keys(std::vector<BoardKey>& keys, std::string_view section, const Layout& layout) {
+  for (const Field& f : layout.fields) {
+    if (std::string t = takes(f); !t.empty())
+      keys.push_back({std::string(section), std::string(f.name), t});
+  }
+  if (&layout == &kUserrec) {
+    for (const BitField& b : kUserBits)
+      keys.push_back({"user", std::string(b.name), "0 to " + std::to_string((1u << b.width) - 1)});
+  }
+}
+
+// "unknown key", with the nearest key of the section when one is close.
+std::string unknown_key(std::string_view section, std::string_view key) {
+  std::vector<std::string> names;
+  for (const BoardKey& k : board_keys()) {
+    if (k.section == section && k.key.find(' ') == std::string::npos) names.push_back(k.key);
+  }
+  if (const auto near = nearest(key, names)) return "unknown key; did you mean " + *near + "?";
+  return "unknown key";
+}
+
+std::string_view section_of(const Record& rec) {
+  if (&rec.layout() == &kConfigrec) return "config";
+  if (&rec.layout() == &kStatusrec) return "status";
+  return "user";
+}
 }  // namespace
+
+std::vector<BoardKey> board_keys() {
+  std::vector<BoardKey> keys;
+  add_keys(keys, "config", kConfigrec);
+  add_keys(keys, "status", kStatusrec);
+  add_keys(keys, "user", kUserrec);
+  keys.push_back({"chain", "usernum", "the caller's user number (line 1)"});
+  keys.push_back({"chain", "curspeed", "the connect speed (line 20)"});
+  keys.push_back({"chain", "line2 to line19", "the other lines of the hand-off file"});
+  return keys;
+}
 
 std::string set_field(Record& rec, std::string_view key, std::string_view raw) {
   std::string value;
@@ -165,7 +233,7 @@ std::string set_field(Record& rec, std::string_view key, std::string_view raw) {
       return {};
     }
   }
-  return "unknown key";
+  return unknown_key(section_of(rec), key);
 }
 
 std::string parse_board(std::string_view text, std::string_view filename, Board& board) {
@@ -217,7 +285,7 @@ std::string parse_board(std::string_view text, std::string_view filename, Board&
       } else if (key.starts_with("line") && parse_integer(key.substr(4), 1, 20, n)) {
         board.chain_lines[static_cast<std::size_t>(n - 1)] = v;
       } else {
-        return prefix + "unknown key";
+        return prefix + unknown_key("chain", key);
       }
       continue;
     }

@@ -23,6 +23,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/host_data.h"
 #include "host/records.h"
@@ -41,6 +42,13 @@ std::string parse_board(std::string_view text, std::string_view filename, Board&
 
 // Sets one field (or bit member) from its text; returns what is wrong, empty on success.
 std::string set_field(Record& rec, std::string_view key, std::string_view value);
+
+// A key that a description may set: its section ("config", "status", "user", "chain"), name,
+// and what it takes ("text, at most 50 characters", "0 to 65535" ...).
+struct BoardKey {
+  std::string section, key, takes;
+};
+std::vector<BoardKey> board_keys();
 
 // The host data of the board, with the user its hand-off file names as the caller.
 HostData host_data(const Board& board);

@@ -1,25 +1,70 @@
 // tolvek-mkboard: writes a board's CONFIG.DAT, STATUS.DAT, USER.LST and CHAIN.TXT from a
 // readable description, so templates can be previewed without a caller on line.
+#include <cstdio>
 #include <iostream>
+#include <string_view>
 
+#include "base/version.h"
+#include "host/handoff.h"
 #include "tools/board_files.h"
 #include "tools/board_text.h"
 #include "tools/whole_file.h"
 
+namespace {
+constexpr const char* kUsage =
+    "usage: tolvek-mkboard DESCRIPTION DIRECTORY\n"
+    "       tolvek-mkboard --keys | --help | --version\n"
+    "Writes CONFIG.DAT, data/STATUS.DAT, data/USER.LST and CHAIN.TXT of the board that\n"
+    "DESCRIPTION describes into DIRECTORY. --keys lists every key a description may set.\n";
+
+void print_keys() {
+  std::string_view section;
+  for (const tolvek::BoardKey& k : tolvek::board_keys()) {
+    if (k.section != section) {
+      section = k.section;
+      std::cout << (k.section == "user" ? "[user N]" : "[" + k.section + "]") << "\n";
+    }
+    std::printf("  %-22s %s\n", k.key.c_str(), k.takes.c_str());
+  }
+}
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::cout << "tolvek-mkboard " << tolvek::kVersionNumber << "\n";
+    return 0;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--keys") {
+    print_keys();
+    return 0;
+  }
   if (argc != 3) {
-    std::cerr << "usage: tolvek-mkboard DESCRIPTION DIRECTORY\n";
+    std::cerr << kUsage;
     return 2;
   }
-  const std::optional<std::string> text = tolvek::read_whole_file(argv[1]);
+  std::string reason;
+  const std::optional<std::string> text = tolvek::read_whole_file(argv[1], &reason);
   if (!text) {
-    std::cerr << "tolvek-mkboard: cannot read " << argv[1] << "\n";
+    std::cerr << "tolvek-mkboard: cannot read " << argv[1] << ": " << reason << "\n";
     return 1;
   }
   tolvek::Board board;
   if (std::string error = tolvek::parse_board(*text, argv[1], board); !error.empty()) {
     std::cerr << "tolvek-mkboard: " << error << "\n";
     return 1;
+  }
+  // A caller without a record would be a blank screen, not a board.
+  if (const std::string& n = board.chain_lines[0]; !n.empty()) {
+    const auto user = static_cast<std::uint16_t>(tolvek::decimal16(n));
+    if (!board.users.contains(user)) {
+      std::cerr << "tolvek-mkboard: " << argv[1] << ": [chain] usernum " << n << " has no [user "
+                << user << "] section\n";
+      return 1;
+    }
   }
   if (std::string error = tolvek::write_board(board, argv[2]); !error.empty()) {
     std::cerr << "tolvek-mkboard: " << error << "\n";

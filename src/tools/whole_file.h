@@ -7,7 +7,8 @@
 
 namespace tolvek {
 
-// The file's bytes; nullopt when it cannot be read.
-std::optional<std::string> read_whole_file(const std::filesystem::path& path);
+// The file's bytes; nullopt when it cannot be read, with the system's reason in `reason`.
+std::optional<std::string> read_whole_file(const std::filesystem::path& path,
+                                           std::string* reason = nullptr);
 
 }  // namespace tolvek

@@ -59,7 +59,7 @@ TEST_F(CliTest, OptionsAndErrors) {
       {{"/I:C.TXT", "/O:./C.TXT"}, 5, "* Couldn't open ./C.TXT.\r\n"},
       {{"/I:SUBDIR", "/O:B.TXT"}, 4, "* Couldn't open SUBDIR.\r\n"},
       {{"/I:C.TXT", "/O:SUBDIR"}, 5, "* Couldn't open SUBDIR.\r\n"},
-      {{"FOO", "/X", "--help", "/I:C.TXT", "/O:B.TXT"}, 0, ""},
+      {{"FOO", "/X", "--helpme", "-help", "/I:C.TXT", "/O:B.TXT"}, 0, ""},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(dir / "B.TXT");
@@ -68,6 +68,23 @@ TEST_F(CliTest, OptionsAndErrors) {
     EXPECT_EQ(r.out, banner() + c.out) << c.args[0];
   }
   EXPECT_EQ(read_file(dir / "C.TXT"), "%SL%\n");
+}
+
+// --help and --version print and end the run before any host file is read or output touched.
+TEST_F(CliTest, HelpAndVersion) {
+  std::filesystem::remove(dir / "CONFIG.DAT");
+  write_file(dir / "TOLVEK.OUT", "kept");
+  Result r = run_tolvek(dir.path(), {"/I:X", "--help", "/?"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(r.out.starts_with(banner() + "Usage: tolvek [/I:TEMPLATE]")) << r.out;
+  for (const char* word : {"/I:", "/O:", "/D", "/C:", "@LISTFILE", "/?", "WWIV_INSTANCE",
+                           "TOLVEK_DRIVE_C", "Exit codes", "255"}) {
+    EXPECT_NE(r.out.find(word), std::string::npos) << word;
+  }
+  r = run_tolvek(dir.path(), {"--version"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, banner() + "tolvek 1.2.0\n");
+  EXPECT_EQ(read_file(dir / "TOLVEK.OUT"), "kept");
 }
 
 TEST_F(CliTest, LastOptionWins) {

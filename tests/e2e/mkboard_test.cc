@@ -24,7 +24,8 @@ TEST(Mkboard, MistakesNameFileLineAndKeyAndWriteNothing) {
     const char* error;
   };
   const Case cases[] = {
-      {"[config]\nsystemnam = X\n", "b.txt:2: systemnam: unknown key"},
+      {"[config]\nsystemnam = X\n", "b.txt:2: systemnam: unknown key; did you mean systemname?"},
+      {"[config]\nfrobnicate = X\n", "b.txt:2: frobnicate: unknown key"},
       {"[user 1]\nsl = 256\n", "b.txt:2: sl: bad number \"256\" (0 to 255)"},
       {"[user 1]\n\nsl = x\n", "b.txt:3: sl: bad number \"x\" (0 to 255)"},
       {"[user 1]\nstate = NHX\n",
@@ -33,6 +34,9 @@ TEST(Mkboard, MistakesNameFileLineAndKeyAndWriteNothing) {
       {"name = X\n", "b.txt:1: name: key outside a section"},
       {"[chain]\nspeed = 1\n", "b.txt:2: speed: unknown key"},
       {"[status]\nnet_bias = 1.5x\n", "b.txt:2: net_bias: bad number \"1.5x\""},
+      {"[chain]\nusernm = 1\n", "b.txt:2: usernm: unknown key; did you mean usernum?"},
+      {"[user 1]\nname = A\n[chain]\nusernum = 2\n",
+       "b.txt: [chain] usernum 2 has no [user 2] section"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -42,6 +46,27 @@ TEST(Mkboard, MistakesNameFileLineAndKeyAndWriteNothing) {
     EXPECT_EQ(r.err, std::string("tolvek-mkboard: ") + c.error + kMessageLineEnd) << c.text;
     EXPECT_FALSE(std::filesystem::exists(dir / "board")) << c.text;
   }
+}
+
+// The keys, the usage and the version; a description that cannot be read says why.
+TEST(Mkboard, KeysHelpVersionAndReasons) {
+  TempDir dir;
+  Result r = run(kMkboardProgram, dir.path(), {"--keys"});
+  EXPECT_EQ(r.exit_code, 0);
+  for (const char* line : {"[config]", "[status]", "[user N]", "[chain]", "  systemname",
+                           "text, at most 50 characters", "  qwk_protocol", "0 to 15"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line;
+  }
+  r = run(kMkboardProgram, dir.path(), {"--help"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(r.out.starts_with("usage: tolvek-mkboard DESCRIPTION DIRECTORY")) << r.out;
+  r = run(kMkboardProgram, dir.path(), {"--version"});
+  EXPECT_EQ(r.out, std::string("tolvek-mkboard 1.2.0") + kMessageLineEnd);
+  r = run(kMkboardProgram, dir.path(), {"missing.txt", "board"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            std::string("tolvek-mkboard: cannot read missing.txt: No such file or directory") +
+                kMessageLineEnd);
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+#include "tools/board_source.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "host/read_data.h"
+#include "tools/board_text.h"
+#include "tools/sample_board.h"
+#include "tools/whole_file.h"
+
+namespace tolvek {
+
+std::string_view sample_board_description() {
+  return kSampleBoardDescription;
+}
+
+std::optional<HostData> load_board(const BoardChoice& choice, std::string& error) {
+  if (choice.dir) {
+    std::error_code ec;
+    std::filesystem::current_path(*choice.dir, ec);
+    if (ec) {
+      error = *choice.dir + ": " + ec.message();
+      return std::nullopt;
+    }
+    HostData host;
+    if (Failure f = read_data(host, choice.chain, system_files())) {
+      // "* Error opening CONFIG.DAT.\n\n" becomes "BOARDDIR: Error opening CONFIG.DAT."
+      std::string why = f.message.substr(2);
+      while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
+      error = *choice.dir + ": " + why;
+      return std::nullopt;
+    }
+    if (choice.user) {
+      host.usernum = static_cast<std::int16_t>(*choice.user);
+      if (Failure f = read_user(static_cast<std::uint16_t>(*choice.user), host, system_files())) {
+        error = *choice.dir + ": no user " + std::to_string(*choice.user) + " in USER.LST";
+        return std::nullopt;
+      }
+    }
+    return host;
+  }
+  std::string text(sample_board_description());
+  std::string name = "the sample board";
+  if (choice.description) {
+    name = *choice.description;
+    std::string reason;
+    const std::optional<std::string> read = read_whole_file(name, &reason);
+    if (!read) {
+      error = name + ": " + reason;
+      return std::nullopt;
+    }
+    text = *read;
+  }
+  Board board;
+  if (std::string why = parse_board(text, name, board); !why.empty()) {
+    error = why;
+    return std::nullopt;
+  }
+  if (choice.user) {
+    if (!board.users.contains(*choice.user)) {
+      error = name + ": no [user " + std::to_string(*choice.user) + "] section";
+      return std::nullopt;
+    }
+    board.chain_lines[0] = std::to_string(*choice.user);
+  }
+  return host_data(board);
+}
+
+}  // namespace tolvek

@@ -1,0 +1,26 @@
+// Where tolvek-preview and tolvek-lint take a board from: a description (as tolvek-mkboard
+// reads), a real board's main directory read as tolvek reads it, or the sample board built in.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "host/host_data.h"
+
+namespace tolvek {
+
+struct BoardChoice {
+  std::optional<std::string> description;  // --board
+  std::optional<std::string> dir;          // --dir
+  std::optional<std::string> chain;        // --chain, within --dir
+  std::optional<unsigned> user;            // --user
+};
+
+// Loads the board. A --dir board becomes the current directory, as for a chain. On failure,
+// `error` says "FILE: reason".
+std::optional<HostData> load_board(const BoardChoice& choice, std::string& error);
+
+// The sample board's description (examples/board/board.txt), built into the programs.
+std::string_view sample_board_description();
+
+}  // namespace tolvek

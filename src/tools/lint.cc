@@ -1,0 +1,242 @@
+#include "tools/lint.h"
+
+#include <algorithm>
+#include <array>
+
+#include "base/ascii.h"
+#include "expand/engine.h"
+#include "expand/process_file.h"
+#include "io/dos_text.h"
+#include "platform/clock.h"
+#include "platform/disk.h"
+#include "tools/suggest.h"
+
+namespace tolvek {
+
+namespace {
+constexpr std::size_t kLongestKeyword = 12;
+
+// Something that reads as a macro: '%', a letter, up to 11 letters, digits, '#' or '_', '%'.
+struct Candidate {
+  std::size_t at = 0;    // of its first '%' in the text
+  std::size_t size = 0;  // both '%' included
+  int macro = -1;        // its place in the list, -1 for a name that is no macro
+};
+
+bool keyword_char(char c) {
+  c = fold(c);
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#' || c == '_';
+}
+
+int macro_named(std::string_view keyword) {
+  for (std::size_t i = 0; i < kMacroCount; ++i) {
+    if (equal_ignoring_case(kMacros[i].keyword(), keyword)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::vector<Candidate> candidates(std::string_view text) {
+  std::vector<Candidate> found;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%' || i + 1 >= text.size()) continue;
+    const char first = fold(text[i + 1]);
+    if (first < 'A' || first > 'Z') continue;
+    std::size_t end = i + 1;
+    while (end < text.size() && end - i <= kLongestKeyword && keyword_char(text[end])) ++end;
+    if (end >= text.size() || text[end] != '%' || end - i - 1 > kLongestKeyword) continue;
+    found.push_back({i, end - i + 1, macro_named(text.substr(i + 1, end - i - 1))});
+  }
+  return found;
+}
+
+const std::vector<std::string>& macro_names() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (const Macro& m : kMacros) n.emplace_back(m.keyword());
+    return n;
+  }();
+  return names;
+}
+
+std::string unknown_text(std::string_view token) {
+  std::string text = std::string(token) + " is no macro and stays as typed";
+  if (const auto near = nearest(token.substr(1, token.size() - 2), macro_names()))
+    text += "; did you mean %" + *near + "%?";
+  return text;
+}
+
+// A byte that stands nowhere in the text and can be no part of a macro: it marks the places
+// where the engine put a value.
+char free_marker(std::string_view text) {
+  for (char c = 1; c < 32; ++c) {
+    if (text.find(c) == std::string_view::npos) return c;
+  }
+  return '\x7F';
+}
+
+// What the engine replaced in a piece: the place of each replaced macro in the piece.
+struct Replaced {
+  std::size_t at;
+  std::size_t macro;
+};
+
+class PieceChecker {
+ public:
+  explicit PieceChecker(const ValueContext& ctx)
+      : marker_expander_(ctx, [this](std::size_t macro) {
+          return std::string{marker_, static_cast<char>(0x80 + macro)};
+        }) {}
+
+  // The findings of one piece that starts at `column` (from 0) of its line.
+  void check(std::string_view piece, std::size_t line, std::size_t column,
+             std::vector<Finding>& out) {
+    marker_ = free_marker(piece);
+    std::string expanded(piece);
+    if (expanded.find('%') != std::string::npos) marker_expander_.expand(expanded);
+    // Align the expanded text with the piece: a marker stands for the macro's whole name.
+    std::vector<Replaced> replaced;
+    std::vector<bool> taken(piece.size(), false);
+    for (std::size_t o = 0, i = 0; o < expanded.size(); ++o, ++i) {
+      if (expanded[o] != marker_ || o + 1 >= expanded.size()) continue;
+      const auto macro =
+          static_cast<std::size_t>(static_cast<unsigned char>(expanded[o + 1]) - 0x80);
+      replaced.push_back({i, macro});
+      const std::size_t size = kMacros[macro].name.size();
+      std::fill_n(taken.begin() + static_cast<std::ptrdiff_t>(i), size, true);
+      i += size - 1;
+      ++o;
+    }
+    for (const Candidate& c : candidates(piece)) {
+      const auto here = std::find_if(replaced.begin(), replaced.end(),
+                                     [&](const Replaced& r) { return r.at == c.at; });
+      if (here != replaced.end()) continue;  // expanded
+      const bool overlaps = std::any_of(taken.begin() + static_cast<std::ptrdiff_t>(c.at),
+                                        taken.begin() + static_cast<std::ptrdiff_t>(c.at + c.size),
+                                        [](bool t) { return t; });
+      if (overlaps) continue;  // its '%' belongs to a macro that was replaced
+      const std::string_view token = piece.substr(c.at, c.size);
+      const std::size_t col = column + c.at + 1;
+      if (c.macro < 0) {
+        out.push_back({line, col, unknown_text(token)});
+        continue;
+      }
+      const auto macro = static_cast<std::size_t>(c.macro);
+      const std::string name(kMacros[macro].name);
+      const bool earlier = std::any_of(replaced.begin(), replaced.end(), [&](const Replaced& r) {
+        return r.macro == macro && r.at < c.at;
+      });
+      if (earlier) {
+        out.push_back({line, col,
+                       "a second " + name +
+                           " on one line stays as typed: only the first is "
+                           "replaced"});
+      } else if (macro >= kFirstDiskMacro &&
+                 piece.find(kDrivePrechecks[drive_group(macro)]) == std::string_view::npos) {
+        out.push_back({line, col,
+                       std::string(token) +
+                           " stays as typed: its drive's macros expand only on a "
+                           "line that holds " +
+                           std::string(kDrivePrechecks[drive_group(macro)]) + " in capitals"});
+      } else {
+        const std::size_t before = c.at == 0 ? std::string_view::npos : piece.rfind('%', c.at - 1);
+        std::string why = std::string(token) + " stays as typed: the search never steps back";
+        if (before != std::string_view::npos)
+          why += ", and the '%' at column " + std::to_string(column + before + 1) +
+                 " takes the one that opens it";
+        out.push_back({line, col, why});
+      }
+    }
+  }
+
+ private:
+  char marker_ = 1;
+  Expander marker_expander_;
+};
+
+// The findings of one whole line, given as its pieces.
+void check_line(const std::vector<std::string>& pieces, std::size_t line, PieceChecker& checker,
+                Expander* real, const LintOptions& options, std::vector<Finding>& out) {
+  std::string whole;
+  std::vector<std::size_t> starts;
+  for (const std::string& p : pieces) {
+    starts.push_back(whole.size());
+    checker.check(p, line, whole.size(), out);
+    whole += p;
+  }
+  // Macros that a piece boundary cuts.
+  for (const Candidate& c : candidates(whole)) {
+    if (c.macro < 0) continue;
+    for (std::size_t s : starts) {
+      if (s > c.at && s < c.at + c.size) {
+        out.push_back({line, c.at + 1,
+                       std::string(kMacros[static_cast<std::size_t>(c.macro)].name) +
+                           " is cut by the 159-character piece boundary at column " +
+                           std::to_string(s + 1) + " and stays as typed"});
+      }
+    }
+  }
+  if (real == nullptr) return;
+  std::string shown;
+  for (const std::string& p : pieces) {
+    std::string piece = p;
+    if (piece.find('%') != std::string::npos) real->expand(piece);
+    shown += piece;
+  }
+  if (const std::size_t w = screen_width(shown); w > options.width) {
+    out.push_back({line, 1,
+                   "the line is " + std::to_string(w) + " columns wide when expanded, more than " +
+                       std::to_string(options.width)});
+  }
+}
+}  // namespace
+
+std::size_t screen_width(std::string_view line) {
+  std::size_t width = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '\x1B' && i + 1 < line.size() && line[i + 1] == '[') {
+      i += 2;
+      while (i < line.size() && !(line[i] >= 0x40 && line[i] <= 0x7E)) ++i;
+      continue;
+    }
+    if (c == '\r' || c == '\n') continue;
+    ++width;
+  }
+  return width;
+}
+
+std::vector<Finding> lint(ReadFile& tmpl, const LintOptions& options) {
+  HostData none;
+  struct NoClock : Clock {
+    TimerReading read_timer() override { return {}; }
+    CalendarDate today() override { return {}; }
+  } no_clock;
+  struct NoDisks : DiskSpace {
+    std::uint64_t free_bytes(int) override { return 0; }
+  } no_disks;
+  const ValueContext markers_only{none, no_clock, no_disks};
+  PieceChecker checker(options.board ? *options.board : markers_only);
+  std::optional<Expander> real;
+  if (options.board) real.emplace(*options.board);
+
+  std::vector<Finding> out;
+  DosTextReader reader(tmpl);
+  std::vector<std::string> pieces;
+  std::size_t line = 1;
+  for (;;) {
+    const std::string_view piece = reader.next(kLinePiece - reader.column() % kLinePiece);
+    if (piece.empty()) break;
+    pieces.emplace_back(piece);
+    if (piece.back() == '\n') {
+      check_line(pieces, line++, checker, real ? &*real : nullptr, options, out);
+      pieces.clear();
+    }
+  }
+  if (!pieces.empty()) check_line(pieces, line, checker, real ? &*real : nullptr, options, out);
+  std::stable_sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+  });
+  return out;
+}
+
+}  // namespace tolvek

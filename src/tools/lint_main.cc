@@ -1,0 +1,101 @@
+// tolvek-lint: the traps of templates, found before callers meet them. One warning a finding
+// on standard error, as compilers write them, so that editors can jump to each.
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/version.h"
+#include "platform/clock.h"
+#include "platform/disk.h"
+#include "platform/files.h"
+#include "tools/lint.h"
+#include "tools/tool_args.h"
+
+namespace {
+constexpr const char* kUsage =
+    "usage: tolvek-lint [--board DESCRIPTION | --dir BOARDDIR [--chain FILE]] [--user N]\n"
+    "                   [--width N] [--quiet] TEMPLATE...\n"
+    "Reports what in the templates will not show as written: names that are no macro, macros\n"
+    "that the scanning rule misses, second occurrences on a line, macros cut at the\n"
+    "159-character boundary, drive macros without their capital text; with a board, lines\n"
+    "wider than --width columns (80) once expanded. Exit status 1 with findings, 0 without,\n"
+    "2 on a usage or read error.\n";
+
+int usage(const std::string& what) {
+  if (!what.empty()) std::fprintf(stderr, "tolvek-lint: %s\n", what.c_str());
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace tolvek;
+  const std::span<char* const> args(argv, static_cast<std::size_t>(argc));
+  BoardChoice choice;
+  LintOptions options;
+  bool quiet = false;
+  std::vector<std::string> names;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string arg = args[i];
+    std::string error;
+    if (take_board_option(args, i, choice, error)) {
+      if (!error.empty()) return usage(error);
+    } else if (arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("tolvek-lint %s\n", std::string(kVersionNumber).c_str());
+      return 0;
+    } else if (arg == "--quiet") {
+      quiet = true;
+    } else if (arg == "--width") {
+      if (i + 1 >= args.size() || std::sscanf(args[++i], "%zu", &options.width) != 1 ||
+          options.width == 0)
+        return usage("--width takes a number of columns");
+    } else if (arg.starts_with("--")) {
+      return usage("unknown argument " + arg);
+    } else {
+      names.push_back(arg);
+    }
+  }
+  if (names.empty()) return usage("no template");
+  std::vector<std::string> paths;
+  for (const std::string& name : names) {
+    std::string reason;
+    const std::optional<std::string> path = readable_template(name, reason);
+    if (!path) {
+      std::fprintf(stderr, "tolvek-lint: %s: %s\n", name.c_str(), reason.c_str());
+      return 2;
+    }
+    paths.push_back(*path);
+  }
+  std::optional<HostData> host;
+  std::optional<ValueContext> board;
+  if (choice.description || choice.dir) {
+    std::string error;
+    host = load_board(choice, error);
+    if (!host) {
+      std::fprintf(stderr, "tolvek-lint: %s\n", error.c_str());
+      return 2;
+    }
+    board.emplace(ValueContext{*host, system_clock(), system_disks()});
+    options.board = &*board;
+  }
+  std::size_t count = 0;
+  for (std::size_t t = 0; t < paths.size(); ++t) {
+    std::unique_ptr<ReadFile> in = system_files().open_read(paths[t]);
+    if (!in) {
+      std::fprintf(stderr, "tolvek-lint: %s: cannot be opened\n", names[t].c_str());
+      return 2;
+    }
+    for (const Finding& f : lint(*in, options)) {
+      ++count;
+      if (!quiet)
+        std::fprintf(stderr, "%s:%zu:%zu: warning: %s\n", names[t].c_str(), f.line, f.column,
+                     f.text.c_str());
+    }
+  }
+  if (quiet) std::fprintf(stderr, "%zu warning%s\n", count, count == 1 ? "" : "s");
+  return count > 0 ? 1 : 0;
+}

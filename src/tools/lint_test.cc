@@ -1,0 +1,76 @@
+#include "tools/lint.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes.h"
+#include "host_fixture.h"
+
+namespace tolvek {
+namespace {
+
+std::vector<std::string> findings(const std::string& tmpl, const ValueContext* board = nullptr,
+                                  std::size_t width = 80) {
+  auto file = memory_file(tmpl, 7);
+  LintOptions options;
+  options.board = board;
+  options.width = width;
+  std::vector<std::string> out;
+  for (const Finding& f : lint(*file, options))
+    out.push_back(std::to_string(f.line) + ":" + std::to_string(f.column) + ": " + f.text);
+  return out;
+}
+
+using V = std::vector<std::string>;
+
+TEST(Lint, TheTrapsOfTemplates) {
+  const std::string dots(157, '.');
+  struct Case {
+    std::string tmpl;
+    V want;
+  };
+  const Case cases[] = {
+      {"Hi %NAME%, SL %sl%.\n", {}},
+      {"100% sure, 50 %\n", {}},
+      {"%SYSOPNAM%\n",
+       {"1:1: %SYSOPNAM% is no macro and stays as typed; did you mean %SYSOPNAME%?"}},
+      {"%XYZZY%\n", {"1:1: %XYZZY% is no macro and stays as typed"}},
+      {"%SL%%PNAME%\n",
+       {"1:5: %PNAME% stays as typed: the search never steps back, and the '%' at column 4 "
+        "takes the one that opens it"}},
+      {"%PNAME%%SL%\n", {}},
+      {"%%NAME%\n",
+       {"1:2: %NAME% stays as typed: the search never steps back, and the '%' at column 1 "
+        "takes the one that opens it"}},
+      {"%%%NAME%\n", {}},
+      {"%NAME% %Name%\n",
+       {"1:8: a second %NAME% on one line stays as typed: only the first is replaced"}},
+      {"%NAME%\n%NAME%\n", {}},
+      {"%c_free_mb%\n",
+       {"1:1: %c_free_mb% stays as typed: its drive's macros expand only on a line that holds "
+        "C_FREE_ in capitals"}},
+      {"%c_free_mb% %C_FREE_B%\n", {}},
+      {dots + "%SL%\n",
+       {"1:158: %SL% is cut by the 159-character piece boundary at column 160 and stays as "
+        "typed"}},
+      {std::string(155, '-') + "%SL% %SL%\n", {}},  // one in each piece
+      {"a\nb %NAMR%\r\n", {"2:3: %NAMR% is no macro and stays as typed; did you mean %NAME%?"}},
+      {"%NAME%\x1A%NAMR%\n", {}},  // Ctrl-Z ends the template
+  };
+  for (const Case& c : cases) EXPECT_EQ(findings(c.tmpl), c.want) << c.tmpl;
+}
+
+// With a board, lines too wide once expanded; ANSI sequences and CR LF take no columns.
+TEST(Lint, WidthWithABoard) {
+  const HostData host =
+      host_from("[user 1]\nname = A VERY LONG NAME INDEED\n[chain]\nusernum = 1\n");
+  FakeClock clock;
+  FakeDisks disks;
+  const ValueContext board{host, clock, disks};
+  EXPECT_EQ(findings("\x1B[1;31m%NAME%\x1B[0m\r\n", &board, 23), V{});
+  EXPECT_EQ(findings("[%NAME%]\n", &board, 23),
+            V{"1:1: the line is 25 columns wide when expanded, more than 23"});
+  EXPECT_EQ(screen_width("\x1B[0;1;36mab\x1B[2Jc\r\n"), 3u);
+}
+
+}  // namespace
+}  // namespace tolvek

@@ -1,0 +1,15 @@
+// The nearest of some names to a misspelt one, for "did you mean ...?".
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tolvek {
+
+// The candidate closest to `word` by edits (letters compared without case), when it is close
+// enough to be meant: at most two edits, and fewer than half the word's length.
+std::optional<std::string> nearest(std::string_view word, std::span<const std::string> candidates);
+
+}  // namespace tolvek

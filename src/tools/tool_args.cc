@@ -1,0 +1,50 @@
+#include "tools/tool_args.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+namespace tolvek {
+
+bool take_board_option(std::span<char* const> args, std::size_t& i, BoardChoice& choice,
+                       std::string& error) {
+  const std::string_view arg = args[i];
+  if (arg != "--board" && arg != "--dir" && arg != "--chain" && arg != "--user") return false;
+  if (i + 1 >= args.size()) {
+    error = std::string(arg) + " needs a value";
+    return true;
+  }
+  const std::string value = args[++i];
+  if (arg == "--board") choice.description = value;
+  if (arg == "--dir") choice.dir = value;
+  if (arg == "--chain") choice.chain = value;
+  if (arg == "--user") {
+    unsigned n = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (ec != std::errc() || end != value.data() + value.size() || n > 65535) {
+      error = "--user takes a user number, not \"" + value + "\"";
+      return true;
+    }
+    choice.user = n;
+  }
+  if (choice.description && choice.dir) error = "--board and --dir do not go together";
+  return true;
+}
+
+std::optional<std::string> readable_template(const std::string& name, std::string& reason) {
+  std::error_code ec;
+  const std::filesystem::path path = std::filesystem::absolute(name, ec);
+  if (ec || std::filesystem::is_directory(path, ec)) {
+    reason = std::strerror(ec ? ec.value() : EISDIR);
+    return std::nullopt;
+  }
+  std::FILE* f = std::fopen(path.string().c_str(), "rb");
+  if (f == nullptr) {
+    reason = std::strerror(errno);
+    return std::nullopt;
+  }
+  std::fclose(f);
+  return path.string();
+}
+
+}  // namespace tolvek
