@@ -7,12 +7,6 @@
 namespace tolvek::e2e {
 namespace {
 
-#if defined(TOLVEK_UNDER_WINE)
-const std::string kPreview = TOLVEK_BINARY "-preview";
-#else
-const std::string kPreview = std::filesystem::path(kTolvekProgram).parent_path() / "tolvek-preview";
-#endif
-
 std::string tool(const char* name) {
   const std::filesystem::path tolvek = kTolvekProgram;
   if (kUnderWine) return (tolvek.parent_path() / (std::string("wine-") + name)).string();
@@ -26,7 +20,7 @@ gfilesdir = gfiles/
 [user 1]
 name = JOHN MCDONALD
 sl = 60
-city = K\xC7ln
+city = "K\x80ln"
 [user 2]
 name = SECOND CALLER
 sl = 20
@@ -58,18 +52,17 @@ TEST_F(ScreenToolsTest, PreviewIsWhatTheChainWrites) {
   const Result chain = run_tolvek(dir / "bbs", {"/I:all.inp", "/O:all.out"});
   ASSERT_EQ(chain.exit_code, 0);
   std::string expected = read_file(dir / "bbs/all.out");
-  const Result from_board = run(tool("tolvek-preview"), dir.path(),
-                                {"--board", "board.txt", "--raw", "--at", "2026-12-23 14:05:09",
-                                 "all.inp"});
+  const Result from_board =
+      run(tool("tolvek-preview"), dir.path(),
+          {"--board", "board.txt", "--raw", "--at", "2026-12-23 14:05:09", "all.inp"});
   EXPECT_EQ(from_board.exit_code, 0) << from_board.err;
   // The chain ran at its own moment; the fixed clock gives 14:05:09 on 12/23/26.
   const std::size_t at = expected.rfind("\xC4\xC4 ");
   ASSERT_NE(at, std::string::npos);
   expected.replace(at + 3, 17, "14:05:09 12/23/26");
   EXPECT_EQ(from_board.out, expected);
-  const Result from_dir =
-      run(tool("tolvek-preview"), dir.path(),
-          {"--dir", "bbs", "--raw", "--at", "2026-12-23 14:05:09", "all.inp"});
+  const Result from_dir = run(tool("tolvek-preview"), dir.path(),
+                              {"--dir", "bbs", "--raw", "--at", "2026-12-23 14:05:09", "all.inp"});
   EXPECT_EQ(from_dir.exit_code, 0) << from_dir.err;
   EXPECT_EQ(from_dir.out, expected);
   EXPECT_FALSE(std::filesystem::exists(dir / "all.out"));
@@ -93,7 +86,8 @@ TEST_F(ScreenToolsTest, PreviewCharacterSetUsersAndErrors) {
   const Case cases[] = {
       {{"missing.inp"}, 1, "tolvek-preview: missing.inp: No such file or directory"},
       {{"--board", "nope.txt", "w.inp"}, 1, "tolvek-preview: nope.txt: No such file or directory"},
-      {{"--board", "board.txt", "--user", "7", "w.inp"}, 1,
+      {{"--board", "board.txt", "--user", "7", "w.inp"},
+       1,
        "tolvek-preview: board.txt: no [user 7] section"},
       {{"--dir", "nowhere", "w.inp"}, 1, "tolvek-preview: nowhere: No such file or directory"},
       {{"--at", "yesterday", "w.inp"}, 2, "tolvek-preview: --at takes \"YYYY-MM-DD HH:MM:SS\""},
