@@ -1,24 +1,30 @@
 #!/usr/bin/env bash
 # Installs the build tree into a temporary prefix and packages it as a .deb, and runs the
-# installed tolvek on the installed sample board both times.
+# installed tolvek and tolvek-preview on the installed sample board both times; lintian checks
+# the package where it is installed.
 set -euo pipefail
 trap 'echo "install_test.sh: line $LINENO failed: $BASH_COMMAND"' ERR
 build=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-check() {  # prefix
+check() {  # where the files are, the prefix they were installed for
   local prefix=$1 board=$work/board-$RANDOM
-  test -x "$prefix/bin/tolvek" && test -x "$prefix/bin/tolvek-mkboard"
-  test -f "$prefix/share/man/man1/tolvek.1" && test -f "$prefix/share/man/man1/tolvek-mkboard.1"
+  for program in tolvek tolvek-mkboard tolvek-preview tolvek-lint; do
+    test -x "$prefix/bin/$program"
+    test -f "$prefix/share/man/man1/$program.1.gz"
+  done
+  # The manual names the examples where this prefix put them.
+  zcat "$prefix/share/man/man1/tolvek.1.gz" | grep -q "^.B $2/share/doc/tolvek/examples/$"
   "$prefix/bin/tolvek-mkboard" "$prefix/share/doc/tolvek/examples/board.txt" "$board"
   cp "$prefix/share/doc/tolvek/examples/WELCOME.INP" "$board/"
   (cd "$board" && "$prefix/bin/tolvek" /I:WELCOME.INP /O:WELCOME.OUT >/dev/null)
   grep -q "Welcome to The Harbour Light BBS, John McDonald!" "$board/WELCOME.OUT"
+  "$prefix/bin/tolvek-preview" "$board/WELCOME.INP" | grep -q "John McDonald"
 }
 
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
-check "$work/prefix"
+check "$work/prefix" "$work/prefix"
 
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; exit 1; }
 deb=$(ls "$work"/pkg/*.deb)
@@ -29,5 +35,9 @@ if grep -q "^ Depends:" <<<"$info"; then
   echo "the statically linked package should depend on nothing"; echo "$info"; exit 1
 fi
 dpkg-deb -x "$deb" "$work/root"
-check "$work/root/usr"
+check "$work/root/usr" /usr
+if command -v lintian >/dev/null; then
+  findings=$(lintian "$deb" 2>&1 | grep -v "running with root privileges" || true)
+  if [ -n "$findings" ]; then echo "lintian: $findings"; exit 1; fi
+fi
 echo "installed and packaged: $(basename "$deb")"
