@@ -105,6 +105,71 @@ std::string format_of(const Macro& m) {
   }
 }
 
+// The most characters the macro's value can have, for laying out boxes.
+std::string widest_of(const Macro& m) {
+  const auto n = [](std::size_t w) { return std::to_string(w); };
+  // A float through "%.3f" at its largest, 3.4e38, sign included.
+  constexpr std::size_t kWidestFloat = 44;
+  switch (m.source) {
+    case Source::time:
+    case Source::date:
+      return n(8);
+    case Source::usernum:
+      return n(6);
+    case Source::name_number:
+      return n(field(kUserrec, "name").size - 1u + 2 + 6);
+    case Source::propname:
+      return n(field(kUserrec, "name").size - 1u);
+    case Source::ratio:
+      return n(6);
+    case Source::curspeed:
+      return n(79);
+    case Source::newuserpw:
+      return n(field(kConfigrec, "dial_prefix").size - 1u);
+    case Source::tempdir:
+      return n(field(kConfigrec, "tempdir").size - 1u) + " (WWIV 5: the path)";
+    case Source::age:
+      return n(3);
+    case Source::disk:
+      switch (m.unit) {
+        case Unit::bytes:
+          return n(20);
+        case Unit::kilobytes:
+          return n(17);
+        case Unit::megabytes_2dp:
+          return n(17);
+        case Unit::megabytes:
+          return n(14);
+      }
+      break;
+    case Source::field:
+      switch (m.show) {
+        case Show::gold:
+          return n(11);
+        case Show::ratio:
+        case Show::bias:
+          return n(kWidestFloat);
+        case Show::flag:
+          return n(1);
+        case Show::plain:
+          break;
+      }
+      switch (m.field->type) {
+        case FieldType::text:
+          return n(m.field->size - 1u);
+        case FieldType::u8:
+        case FieldType::chr:
+          return n(3);
+        case FieldType::u16:
+        case FieldType::i16:
+          return n(5);
+        default:
+          return n(10);
+      }
+  }
+  return {};
+}
+
 // Roff takes a backslash as an escape and a leading period or apostrophe as a request.
 std::string roff_text(const std::string& s) {
   std::string out;
@@ -138,7 +203,9 @@ std::string macro_reference(const HostData& host, ReferenceFormat format) {
   const ValueContext ctx{host, clock, disks};
   std::string out;
   if (format == ReferenceFormat::markdown) {
-    out += "| # | macro | shows | source | format | example |\n|---|---|---|---|---|---|\n";
+    out +=
+        "| # | macro | shows | source | format | widest | example |\n"
+        "|---|---|---|---|---|---|---|\n";
   }
   for (std::size_t i = 0; i < kMacroCount; ++i) {
     const Macro& m = kMacros[i];
@@ -148,12 +215,13 @@ std::string macro_reference(const HostData& host, ReferenceFormat format) {
       const std::string shown = example.empty() ? "(empty)" : "`" + markdown_text(example) + "`";
       out += "| " + number + " | `" + std::string(m.name) + "` | " +
              markdown_text(std::string(m.about)) + " | " + source_of(m) + " | " +
-             markdown_text(format_of(m)) + " | " + shown + " |\n";
+             markdown_text(format_of(m)) + " | " + widest_of(m) + " | " + shown + " |\n";
     } else {
       // A tagged paragraph a macro: a table of 101 rows does not fit a terminal's page.
       out += ".TP\n.BR " + roff_text(std::string(m.name)) + " \" (" + number + ")\"\n";
       out += roff_text(std::string(m.about)) + ".\n.br\nFrom " + roff_text(source_of(m)) +
-             ", shown as " + roff_text(format_of(m)) + "; for example " +
+             ", shown as " + roff_text(format_of(m)) + ", at most " + roff_text(widest_of(m)) +
+             " characters; for example " +
              (example.empty() ? std::string("empty") : "\\fB" + roff_text(example) + "\\fP") +
              ".\n";
     }

@@ -33,7 +33,8 @@ TEST(MacroReference, EveryMacroInListOrder) {
   const std::string md = macro_reference(sample_board(), ReferenceFormat::markdown);
   EXPECT_NE(md.find("| 1 | `%TIME%` |"), std::string::npos);
   EXPECT_NE(
-      md.find("| 36 | `%NUP%` | new-user password | CONFIG.DAT newuserpw | text | `SEAGULL` |"),
+      md.find(
+          "| 36 | `%NUP%` | new-user password | CONFIG.DAT newuserpw | text | 20 | `SEAGULL` |"),
       std::string::npos);
   EXPECT_NE(md.find("| 101 | `%F_FREE_MB%` |"), std::string::npos);
   const std::string roff = macro_reference(sample_board(), ReferenceFormat::roff);
