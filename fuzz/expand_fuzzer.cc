@@ -1,5 +1,6 @@
 // Template bytes against fuzzed host records: the engine must give exactly the bytes of the
-// plain reference expansion, with the same clock and disk reads.
+// plain reference expansion, with the same clock and disk reads; formatted mode (/F) runs on the
+// same pieces and must stay bounded.
 //
 // Input: user image 0xFF config image 0xFF status image 0xFF connect speed 0xFF template.
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "expand/engine.h"
+#include "expand/formatted.h"
 #include "expand/process_file.h"
 #include "fakes.h"
 #include "io/dos_text.h"
@@ -41,6 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   disks1.bytes = disks2.bytes = {0, 512, 3221225472u, 1572864, 18446744073709551615u};
   Expander engine(ValueContext{host, clock1, disks1});
   const ValueContext reference{host, clock2, disks2};
+  FakeClock clock3;
+  FakeDisks disks3;
+  disks3.bytes = disks1.bytes;
+  Expander formatted(ValueContext{host, clock3, disks3});
+  formatted.set_formatted(true);
 
   auto file = memory_file(std::string(in), 61);
   DosTextReader reader(*file, 97);
@@ -50,6 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reference_expand(b, reference);
     if (a != b || disks1.queries != disks2.queries || clock1.timer_reads != clock2.timer_reads)
       __builtin_trap();
+    // Formatted mode: no SPEC makes a line grow past what its tokens may give.
+    std::string f(piece);
+    formatted.expand(f);
+    if (f.size() > piece.size() * (kFormatCeiling + 80)) __builtin_trap();
   }
   return 0;
 }

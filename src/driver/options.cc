@@ -28,6 +28,8 @@ Options scan_options(std::span<const std::string_view> args) {
     if (has_option(arg, 'O', true)) o.outfn = arg.substr(3);
     if (has_option(arg, 'C', true)) o.handoff = std::string(arg.substr(3));
     if (has_option(arg, 'D', false)) o.makedls = true;
+    // Exactly /F: an argument that only begins so was ignored before, and still is.
+    if (arg.size() == 2 && has_option(arg, 'F', false)) o.formatted = true;
     if (arg.starts_with("/?") || arg.starts_with("-?")) {
       o.help = true;
       return o;

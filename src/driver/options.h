@@ -17,6 +17,7 @@ struct Options {
   std::string listfile;                // its name, after the '@'
   std::optional<std::string> handoff;  // /C: names the hand-off file
   bool help = false;                   // /? or -? ended the scan
+  bool formatted = false;              // /F: formatted templates (exactly "/F" or "-F")
 };
 
 // The two long options, looked for before the scan: an argument that is exactly "--help" or

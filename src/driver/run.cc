@@ -50,6 +50,7 @@ int run(std::span<const std::string_view> args, FileSystem& fs, Clock& clock, Di
     failure = read_data(host, options.handoff, fs);
     if (!failure) {
       Expander expander(ValueContext{host, clock, disks});
+      expander.set_formatted(options.formatted);
       failure = run_mode(options, host, expander, fs);
     }
   } catch (const std::bad_alloc&) {

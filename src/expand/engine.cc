@@ -8,6 +8,8 @@
 #endif
 
 #include "base/ascii.h"
+#include "expand/formatted.h"
+#include "platform/timer.h"
 
 namespace tolvek {
 
@@ -165,7 +167,68 @@ void Expander::replace(std::string& line, std::size_t at, std::size_t macro,
   }
 }
 
+// One pass from left to right: each '%' that begins a macro token (formatted.h) is replaced by
+// its value, and the search goes on after it; any other '%' stays and the search goes on at the
+// next character. Values are never searched.
+void Expander::expand_formatted(std::string& line) {
+  std::string& out = formatted_out_;
+  out.clear();
+  std::size_t copied = 0;
+  for (std::size_t at = line.find('%'); at != std::string::npos; at = line.find('%', at)) {
+    const FormattedToken t = formatted_token(line, at);
+    const int macro = t.size != 0 && t.keyword.size() >= 2 ? lookup(t.keyword) : -1;
+    if (macro < 0 ||
+        !formatted_value(static_cast<std::size_t>(macro), t.spec, t.has_spec, value_)) {
+      ++at;
+      continue;
+    }
+    out.append(line, copied, at - copied).append(value_);
+    copied = at += t.size;
+  }
+  if (copied == 0) return;
+  out.append(line, copied, std::string::npos);
+  line.swap(out);
+}
+
+bool Expander::formatted_value(std::size_t macro, std::string_view spec, bool has_spec,
+                               std::string& out) {
+  const Macro& m = kMacros[macro];
+  if (!well_formed(m, spec, has_spec)) return false;
+  const bool clock = m.source == Source::time || m.source == Source::date;
+  std::string_view format = clock ? std::string_view() : spec;
+  bool has_format = has_spec && !clock;
+  if (clock && has_spec) {
+    const std::size_t bar = spec.find('|');
+    if (bar != std::string_view::npos) {
+      format = spec.substr(bar + 1);
+      has_format = true;
+    }
+    spec = spec.substr(0, bar);
+  }
+  FormatSpec fs;
+  if (has_format && !parse_format_spec(format, fs)) return false;
+  std::string value;
+  if (clock && has_spec) {
+    double t = timer(ctx_.clock.read_timer());
+    Moment at{ctx_.clock.today()};
+    at.hour = static_cast<int>(t / 3600.0);
+    t -= at.hour * 3600.0;
+    at.minute = static_cast<int>(t / 60.0);
+    t -= at.minute * 60.0;
+    at.second = static_cast<int>(t);
+    if (!format_moment(spec, at, value)) return false;
+  } else {
+    value = m.fixed() ? fixed_[macro] : macro_value(m, ctx_);
+  }
+  out = has_format ? apply_format(value, fs, shows_number(m)) : std::move(value);
+  return true;
+}
+
 void Expander::expand(std::string& line) {
+  if (formatted_) {
+    expand_formatted(line);
+    return;
+  }
   typed_.clear();
   scan(line);
   std::size_t next = 0;                             // the first list position not yet searched

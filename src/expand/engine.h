@@ -34,10 +34,17 @@ class Expander {
   using ValueSource = std::function<std::string(std::size_t macro)>;
   Expander(const ValueContext& ctx, ValueSource values);
 
-  // Runs the macro list over a line piece that holds a '%'.
+  // Runs the macro list over a line piece that holds a '%'; in formatted mode, the line's
+  // macros from left to right (expand/formatted.h).
   void expand(std::string& line);
 
+  // Formatted templates (/F): whole lines, every occurrence, formats after a colon.
+  void set_formatted(bool on) { formatted_ = on; }
+  bool formatted() const { return formatted_; }
+
  private:
+  void expand_formatted(std::string& line);
+  bool formatted_value(std::size_t macro, std::string_view spec, bool has_spec, std::string& out);
   void scan(const std::string& line);
   void seal_typed_text();
   bool holds_outside_typed(const std::string& line, std::string_view text) const;
@@ -48,6 +55,8 @@ class Expander {
 
   ValueContext ctx_;
   ValueSource values_;
+  bool formatted_ = false;
+  std::string formatted_out_;
   std::array<std::string, kMacroCount> fixed_;  // values that cannot change during the run
   std::array<std::uint8_t, 512> names_{};       // hash of a keyword -> macro index + 1
   // A '%' of the line, and the macro whose keyword stands between it and the next '%' (-1 for

@@ -19,7 +19,10 @@ bool expand_text(ReadFile& in, WriteFile& out, Expander& expander) {
       if (!ok) return false;
       continue;
     }
-    const std::string_view piece = reader.next(kLinePiece - reader.column() % kLinePiece);
+    // Formatted templates are read in whole lines (up to a ceiling), so no macro is ever cut.
+    const std::string_view piece =
+        reader.next(expander.formatted() ? kFormattedLineLimit
+                                         : kLinePiece - reader.column() % kLinePiece);
     if (piece.empty()) break;
     if (std::memchr(piece.data(), '%', piece.size()) == nullptr) {
       if (!writer.write(piece)) return false;

@@ -14,6 +14,9 @@ namespace tolvek {
 // on its own.
 inline constexpr std::size_t kLinePiece = 159;
 
+// Formatted templates (/F) are read in whole lines up to this many characters.
+inline constexpr std::size_t kFormattedLineLimit = 1 << 20;
+
 // The output name that stands for standard output.
 inline constexpr std::string_view kStandardOutputName = "-";
 

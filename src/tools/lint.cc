@@ -5,6 +5,7 @@
 
 #include "base/ascii.h"
 #include "expand/engine.h"
+#include "expand/formatted.h"
 #include "expand/process_file.h"
 #include "io/dos_text.h"
 #include "platform/clock.h"
@@ -205,6 +206,40 @@ std::size_t screen_width(std::string_view line) {
   return width;
 }
 
+namespace {
+// A formatted line, walked as the engine walks it (expand/formatted.h).
+void check_formatted_line(std::string_view text, std::size_t line, Expander* real,
+                          const LintOptions& options, std::vector<Finding>& out) {
+  for (std::size_t at = text.find('%'); at != std::string_view::npos; at = text.find('%', at)) {
+    const FormattedToken t = formatted_token(text, at);
+    const int macro = t.size != 0 ? macro_named(t.keyword) : -1;
+    const std::string_view token = text.substr(at, t.size);
+    if (t.size != 0 && macro < 0) {
+      out.push_back(
+          {line, at + 1,
+           unknown_text(t.has_spec ? "%" + std::string(t.keyword) + "%" : std::string(token))});
+    } else if (macro >= 0 &&
+               !well_formed(kMacros[static_cast<std::size_t>(macro)], t.spec, t.has_spec)) {
+      out.push_back({line, at + 1,
+                     std::string(token) + " stays as typed: \"" + std::string(t.spec) +
+                         "\" is no format for it"});
+    } else if (macro >= 0) {
+      at += t.size;
+      continue;
+    }
+    ++at;
+  }
+  if (real == nullptr) return;
+  std::string shown(text);
+  real->expand(shown);
+  if (const std::size_t w = screen_width(shown); w > options.width) {
+    out.push_back({line, 1,
+                   "the line is " + std::to_string(w) + " columns wide when expanded, more than " +
+                       std::to_string(options.width)});
+  }
+}
+}  // namespace
+
 std::vector<Finding> lint(ReadFile& tmpl, const LintOptions& options) {
   HostData none;
   struct NoClock : Clock {
@@ -217,10 +252,19 @@ std::vector<Finding> lint(ReadFile& tmpl, const LintOptions& options) {
   const ValueContext markers_only{none, no_clock, no_disks};
   PieceChecker checker(options.board ? *options.board : markers_only);
   std::optional<Expander> real;
-  if (options.board) real.emplace(*options.board);
+  if (options.board) {
+    real.emplace(*options.board);
+    real->set_formatted(options.formatted);
+  }
 
   std::vector<Finding> out;
   DosTextReader reader(tmpl);
+  if (options.formatted) {
+    std::size_t line = 1;
+    for (std::string_view text; !(text = reader.next(kFormattedLineLimit)).empty(); ++line)
+      check_formatted_line(text, line, real ? &*real : nullptr, options, out);
+    return out;
+  }
   std::vector<std::string> pieces;
   std::size_t line = 1;
   for (;;) {

@@ -21,6 +21,8 @@ struct LintOptions {
   // With a board: lines wider than `width` columns once expanded are reported too.
   const ValueContext* board = nullptr;
   std::size_t width = 80;
+  // Formatted templates (/F): names that are no macro and formats that are malformed.
+  bool formatted = false;
 };
 
 // Reads the template as the chain reads it (Ctrl-Z, pieces of 159 characters) and reports, in

@@ -15,12 +15,13 @@
 namespace {
 constexpr const char* kUsage =
     "usage: tolvek-lint [--board DESCRIPTION | --dir BOARDDIR [--chain FILE]] [--user N]\n"
-    "                   [--width N] [--quiet] TEMPLATE...\n"
+    "                   [--width N] [--format] [--quiet] TEMPLATE...\n"
     "Reports what in the templates will not show as written: names that are no macro, macros\n"
     "that the scanning rule misses, second occurrences on a line, macros cut at the\n"
     "159-character boundary, drive macros without their capital text; with a board, lines\n"
     "wider than --width columns (80) once expanded. Exit status 1 with findings, 0 without,\n"
-    "2 on a usage or read error.\n";
+    "2 on a usage or read error. --format checks formatted templates (tolvek /F): names that\n"
+    "are no macro and formats that are malformed.\n";
 
 int usage(const std::string& what) {
   if (!what.empty()) std::fprintf(stderr, "tolvek-lint: %s\n", what.c_str());
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--version") {
       std::printf("tolvek-lint %s\n", std::string(kVersionNumber).c_str());
       return 0;
+    } else if (arg == "--format") {
+      options.formatted = true;
     } else if (arg == "--quiet") {
       quiet = true;
     } else if (arg == "--width") {

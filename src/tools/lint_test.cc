@@ -9,11 +9,12 @@ namespace tolvek {
 namespace {
 
 std::vector<std::string> findings(const std::string& tmpl, const ValueContext* board = nullptr,
-                                  std::size_t width = 80) {
+                                  std::size_t width = 80, bool formatted = false) {
   auto file = memory_file(tmpl, 7);
   LintOptions options;
   options.board = board;
   options.width = width;
+  options.formatted = formatted;
   std::vector<std::string> out;
   for (const Finding& f : lint(*file, options))
     out.push_back(std::to_string(f.line) + ":" + std::to_string(f.column) + ": " + f.text);
@@ -57,6 +58,25 @@ TEST(Lint, TheTrapsOfTemplates) {
       {"%NAME%\x1A%NAMR%\n", {}},  // Ctrl-Z ends the template
   };
   for (const Case& c : cases) EXPECT_EQ(findings(c.tmpl), c.want) << c.tmpl;
+}
+
+// Formatted templates: every occurrence expands, so only unknown names and malformed formats
+// are findings.
+TEST(Lint, FormattedTemplates) {
+  struct Case {
+    std::string tmpl;
+    V want;
+  };
+  const Case cases[] = {
+      {"%NAME% %NAME% %SL%%PNAME% %%NAME% %c_free_mb% %PNAME:<20% %DATE:yyyy|>9%\n", {}},
+      {"%NAMR:<20%\n", {"1:1: %NAMR% is no macro and stays as typed; did you mean %NAME%?"}},
+      {"%SL:x% %DATE:qq%\n",
+       {"1:1: %SL:x% stays as typed: \"x\" is no format for it",
+        "1:8: %DATE:qq% stays as typed: \"qq\" is no format for it"}},
+      {std::string(200, '.') + "%SL:>300%\n",
+       {"1:201: %SL:>300% stays as typed: \">300\" is no format for it"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(findings(c.tmpl, nullptr, 80, true), c.want) << c.tmpl;
 }
 
 // With a board, lines too wide once expanded; ANSI sequences and CR LF take no columns.

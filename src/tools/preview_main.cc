@@ -18,11 +18,12 @@
 namespace {
 constexpr const char* kUsage =
     "usage: tolvek-preview [--board DESCRIPTION | --dir BOARDDIR [--chain FILE]] [--user N]\n"
-    "                      [--at \"YYYY-MM-DD HH:MM:SS\"] [--utf8 | --raw] TEMPLATE\n"
+    "                      [--at \"YYYY-MM-DD HH:MM:SS\"] [--utf8 | --raw] [--format] TEMPLATE\n"
     "Writes the screen a template gives the caller to standard output. The board is a\n"
     "tolvek-mkboard description, a board's main directory (--chain names its hand-off file\n"
     "there), or else the sample board. --at fixes the clock; code page 437 becomes UTF-8 on a\n"
-    "terminal or with --utf8, --raw writes the board's own bytes.\n";
+    "terminal or with --utf8, --raw writes the board's own bytes. --format expands a formatted\n"
+    "template, as tolvek /F does.\n";
 
 // The clock stopped at one moment.
 class FixedClock final : public tolvek::Clock {
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
   std::optional<FixedClock> fixed;
   std::optional<bool> utf8;
   std::optional<std::string> name;
+  bool formatted = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string arg = args[i];
     std::string error;
@@ -94,6 +96,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--at") {
       if (i + 1 >= args.size() || !(fixed = parse_moment(args[++i])))
         return usage("--at takes \"YYYY-MM-DD HH:MM:SS\"");
+    } else if (arg == "--format") {
+      formatted = true;
     } else if (arg == "--utf8" || arg == "--raw") {
       utf8 = arg == "--utf8";
     } else if (arg.starts_with("--") || name) {
@@ -113,6 +117,7 @@ int main(int argc, char** argv) {
   if (!in) return fail(*name + ": cannot be opened");
   Clock& clock = fixed ? static_cast<Clock&>(*fixed) : system_clock();
   Expander expander(ValueContext{*host, clock, system_disks()});
+  expander.set_formatted(formatted);
   ScreenOutput out(utf8.value_or(is_terminal(1)));
   if (!expand_text(*in, out, expander) || !out.close())
     return fail("standard output: " + std::string(std::strerror(errno)));

@@ -1,0 +1,229 @@
+#include "expand/formatted.h"
+
+#include <array>
+
+#include "base/ascii.h"
+
+namespace tolvek {
+
+namespace {
+constexpr std::array<std::string_view, 12> kMonths = {
+    "January", "February", "March",     "April",   "May",      "June",
+    "July",    "August",   "September", "October", "November", "December"};
+constexpr std::array<std::string_view, 7> kDays = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                   "Thursday", "Friday", "Saturday"};
+
+bool keyword_char(char c) {
+  c = fold(c);
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#' || c == '_';
+}
+
+// 0 for Sunday; the Gregorian calendar.
+int weekday(const CalendarDate& d) {
+  int y = d.year, m = d.month;
+  if (m < 3) {
+    m += 12;
+    --y;
+  }
+  const int k = y % 100, j = y / 100;
+  const int h = (d.day + 13 * (m + 1) / 5 + k + k / 4 + j / 4 + 5 * j) % 7;  // 0 for Saturday
+  return (h + 6) % 7;
+}
+
+void two_digits(int n, std::string& out) {
+  out += static_cast<char>('0' + (n / 10) % 10);
+  out += static_cast<char>('0' + n % 10);
+}
+
+bool parse_number(std::string_view text, std::size_t& pos, std::size_t& value) {
+  const std::size_t start = pos;
+  value = 0;
+  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+    value = value * 10 + static_cast<std::size_t>(text[pos] - '0');
+    if (value > kFormatCeiling) return false;
+    ++pos;
+  }
+  return pos > start;
+}
+}  // namespace
+
+bool parse_format_spec(std::string_view text, FormatSpec& spec) {
+  spec = {};
+  std::size_t pos = 0;
+  const auto is_align = [](char c) { return c == '<' || c == '>' || c == '^'; };
+  if (text.size() >= 2 && is_align(text[1])) {
+    spec.fill = text[0];
+    spec.align = text[1];
+    pos = 2;
+  } else if (!text.empty() && is_align(text[0])) {
+    spec.align = text[0];
+    pos = 1;
+  }
+  if (pos < text.size() && text[pos] == '0') {
+    spec.zero = true;
+    ++pos;
+  }
+  if (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' &&
+      !parse_number(text, pos, spec.width))
+    return false;
+  if (pos < text.size() && text[pos] == '.') {
+    ++pos;
+    if (!parse_number(text, pos, spec.precision)) return false;
+  }
+  return pos == text.size();
+}
+
+std::string apply_format(std::string_view value, const FormatSpec& spec, bool number) {
+  if (spec.precision <= kFormatCeiling && value.size() > spec.precision)
+    value = value.substr(0, spec.precision);
+  if (value.size() >= spec.width) return std::string(value);
+  const std::size_t pad = spec.width - value.size();
+  std::string out;
+  out.reserve(spec.width);
+  if (spec.zero && spec.align == 0 && number) {
+    // Zeros go after the sign: -0042.
+    const std::size_t sign = !value.empty() && (value[0] == '-' || value[0] == '+') ? 1 : 0;
+    out.append(value.substr(0, sign)).append(pad, '0').append(value.substr(sign));
+    return out;
+  }
+  const char align = spec.align != 0 ? spec.align : number ? '>' : '<';
+  const std::size_t before = align == '>' ? pad : align == '^' ? pad / 2 : 0;
+  out.append(before, spec.fill).append(value).append(pad - before, spec.fill);
+  return out;
+}
+
+bool format_moment(std::string_view pattern, const Moment& at, std::string& out) {
+  for (std::size_t i = 0; i < pattern.size();) {
+    const char c = pattern[i];
+    if (c == '\'') {
+      const std::size_t close = pattern.find('\'', i + 1);
+      if (close == std::string_view::npos) return false;
+      out.append(pattern.substr(i + 1, close - i - 1));
+      i = close + 1;
+      continue;
+    }
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+      out += c;
+      ++i;
+      continue;
+    }
+    std::size_t run = 1;
+    while (i + run < pattern.size() && pattern[i + run] == c) ++run;
+    i += run;
+    const int hour12 = at.hour % 12 == 0 ? 12 : at.hour % 12;
+    switch (c) {
+      case 'y':
+        if (run == 4) {
+          out += std::to_string(at.date.year);
+        } else if (run == 2) {
+          two_digits(at.date.year % 100, out);
+        } else {
+          return false;
+        }
+        break;
+      case 'M':
+        if (at.date.month < 1 || at.date.month > 12) return false;
+        if (run == 4) {
+          out += kMonths[static_cast<std::size_t>(at.date.month - 1)];
+        } else if (run == 3) {
+          out += kMonths[static_cast<std::size_t>(at.date.month - 1)].substr(0, 3);
+        } else if (run == 2) {
+          two_digits(at.date.month, out);
+        } else {
+          out += std::to_string(at.date.month);
+        }
+        break;
+      case 'd':
+        if (run == 4) {
+          out += kDays[static_cast<std::size_t>(weekday(at.date))];
+        } else if (run == 3) {
+          out += kDays[static_cast<std::size_t>(weekday(at.date))].substr(0, 3);
+        } else if (run == 2) {
+          two_digits(at.date.day, out);
+        } else {
+          out += std::to_string(at.date.day);
+        }
+        break;
+      case 'H':
+      case 'h': {
+        const int h = c == 'H' ? at.hour : hour12;
+        if (run == 2) {
+          two_digits(h, out);
+        } else if (run == 1) {
+          out += std::to_string(h);
+        } else {
+          return false;
+        }
+        break;
+      }
+      case 'm':
+      case 's':
+        if (run != 2) return false;
+        two_digits(c == 'm' ? at.minute : at.second, out);
+        break;
+      case 't':
+        if (run != 2) return false;
+        out += at.hour < 12 ? "AM" : "PM";
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+FormattedToken formatted_token(std::string_view text, std::size_t at) {
+  FormattedToken t;
+  if (at + 2 >= text.size() || text[at] != '%') return t;
+  const char first = fold(text[at + 1]);
+  if (first < 'A' || first > 'Z') return t;
+  std::size_t end = at + 1;
+  while (end < text.size() && end - at <= 12 && keyword_char(text[end])) ++end;
+  if (end >= text.size() || end - at - 1 > 12 || (text[end] != '%' && text[end] != ':')) return t;
+  const std::string_view keyword = text.substr(at + 1, end - at - 1);
+  if (text[end] == ':') {
+    const std::size_t close = text.find('%', end + 1);
+    if (close == std::string_view::npos) return t;
+    t.has_spec = true;
+    t.spec = text.substr(end + 1, close - end - 1);
+    end = close;
+  }
+  t.size = end - at + 1;
+  t.keyword = keyword;
+  return t;
+}
+
+bool well_formed(const Macro& m, std::string_view spec, bool has_spec) {
+  if (!has_spec) return true;
+  if (spec.empty()) return false;
+  FormatSpec fs;
+  if (m.source != Source::time && m.source != Source::date) return parse_format_spec(spec, fs);
+  const std::size_t bar = spec.find('|');
+  std::string ignored;
+  if (!format_moment(spec.substr(0, bar), Moment{{2000, 1, 1}}, ignored)) return false;
+  return bar == std::string_view::npos || parse_format_spec(spec.substr(bar + 1), fs);
+}
+
+bool shows_number(const Macro& m) {
+  switch (m.source) {
+    case Source::usernum:
+    case Source::ratio:
+    case Source::age:
+    case Source::disk:
+      return true;
+    case Source::field:
+      if (m.show != Show::plain) return m.show != Show::flag;
+      return m.field->type != FieldType::text;
+    case Source::time:
+    case Source::date:
+    case Source::name_number:
+    case Source::propname:
+    case Source::curspeed:
+    case Source::newuserpw:
+    case Source::tempdir:
+      return false;
+  }
+  return false;
+}
+
+}  // namespace tolvek

@@ -1,0 +1,147 @@
+#include "expand/formatted.h"
+
+#include <gtest/gtest.h>
+
+#include "expand/engine.h"
+#include "fakes.h"
+#include "host_fixture.h"
+#include "platform/timer.h"
+
+namespace tolvek {
+namespace {
+
+TEST(Formatted, SpecsLayValuesOut) {
+  struct Case {
+    const char* spec;
+    const char* value;
+    bool number;
+    const char* want;  // nullptr: no SPEC
+  };
+  const Case cases[] = {
+      {"<8", "ab", false, "ab      "},
+      {">8", "ab", false, "      ab"},
+      {"^8", "ab", false, "   ab   "},
+      {"^7", "ab", false, "  ab   "},
+      {"8", "ab", false, "ab      "},
+      {"8", "42", true, "      42"},
+      {"08", "42", true, "00000042"},
+      {"08", "-42", true, "-0000042"},
+      {"<08", "42", true, "42      "},
+      {"08", "ab", false, "ab      "},
+      {"*^9", "ab", false, "***ab****"},
+      {"\xC4>5", "ab", false,
+       "\xC4\xC4\xC4"
+       "ab"},
+      {".3", "abcdef", false, "abc"},
+      {">6.3", "abcdef", false, "   abc"},
+      {"2", "abcdef", false, "abcdef"},
+      {"0", "7", true, "7"},
+      {"<", "ab", false, "ab"},
+      {"255", "", false, nullptr},
+      {"256", "a", false, nullptr},
+      {".", "a", false, nullptr},
+      {"x", "a", false, nullptr},
+      {"<<<", "a", false, nullptr},
+      {"8.2x", "a", false, nullptr},
+      {"-8", "a", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    FormatSpec spec;
+    const bool ok = parse_format_spec(c.spec, spec);
+    if (c.want == nullptr) {
+      if (std::string_view(c.spec) == "255") {
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(apply_format("", spec, false).size(), 255u);
+      } else {
+        EXPECT_FALSE(ok) << c.spec;
+      }
+      continue;
+    }
+    ASSERT_TRUE(ok) << c.spec;
+    EXPECT_EQ(apply_format(c.value, spec, c.number), c.want) << c.spec;
+  }
+}
+
+TEST(Formatted, EveryPatternLetter) {
+  const Moment morning{{2026, 12, 23}, 9, 5, 7};
+  const Moment evening{{2027, 1, 3}, 21, 45, 0};
+  struct Case {
+    const char* pattern;
+    const Moment* at;
+    const char* want;  // nullptr: no pattern
+  };
+  const Case cases[] = {
+      {"yyyy-MM-dd", &morning, "2026-12-23"},
+      {"yy/M/d", &evening, "27/1/3"},
+      {"MMM MMMM", &morning, "Dec December"},
+      {"ddd dddd", &morning, "Wed Wednesday"},
+      {"dddd", &evening, "Sunday"},
+      {"HH:mm:ss", &morning, "09:05:07"},
+      {"H h hh tt", &morning, "9 9 09 AM"},
+      {"h:mm tt", &evening, "9:45 PM"},
+      {"'at' HH 'o''clock'", &morning, "at 09 oclock"},
+      {"dd.MM. - HH", &evening, "03.01. - 21"},
+      {"yyy", &morning, nullptr},
+      {"m", &morning, nullptr},
+      {"HHH", &morning, nullptr},
+      {"x", &morning, nullptr},
+      {"'open", &morning, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    const bool ok = format_moment(c.pattern, *c.at, out);
+    if (c.want == nullptr) {
+      EXPECT_FALSE(ok) << c.pattern;
+    } else {
+      EXPECT_TRUE(ok) << c.pattern;
+      EXPECT_EQ(out, c.want) << c.pattern;
+    }
+  }
+}
+
+// Formatted lines through the engine: every occurrence, left to right, values never searched,
+// drive macros on any line, malformed formats and unknown names as written.
+TEST(Formatted, LinesThroughTheEngine) {
+  const HostData host = host_from(R"(
+[config]
+systemname = Box BBS
+[user 7]
+name = ADA LOVELACE
+note = %SYSOPNAME%
+sl = 5
+[chain]
+usernum = 7
+)");
+  FakeClock clock;
+  clock.day = {2026, 12, 23};
+  clock.reading = reading_at(14 * 3600 + 5 * 60 + 9.5);
+  FakeDisks disks;
+  disks.bytes[1] = 5u << 20;
+  Expander e(ValueContext{host, clock, disks});
+  e.set_formatted(true);
+  struct Case {
+    const char* line;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"%NAME% %name% %NAME%", "ADA LOVELACE ADA LOVELACE ADA LOVELACE"},
+      {"%SL%%PNAME%", "5Ada Lovelace"},
+      {"%%NAME%", "%ADA LOVELACE"},
+      {"%NOTE%", "%SYSOPNAME%"},
+      {"[%PNAME:<15%][%SL:>3%][%USERNUM:03%]", "[Ada Lovelace   ][  5][007]"},
+      {"%SYSTEMNAME:=^11%", "==Box BBS=="},
+      {"%c_free_mb%|%C_FREE_MB:4%", "5|   5"},
+      {"%TIME% %DATE%", "14:05:09 12/23/26"},
+      {"%TIME:HH:mm% %DATE:dddd|>10%", "14:05  Wednesday"},
+      {"%SL:x% %FOO% %NAME:<300% %SL:% 100%", "%SL:x% %FOO% %NAME:<300% %SL:% 100%"},
+      {"%NAME:.3%%NAME:.3%", "ADAADA"},
+  };
+  for (const Case& c : cases) {
+    std::string line = c.line;
+    e.expand(line);
+    EXPECT_EQ(line, c.want) << c.line;
+  }
+}
+
+}  // namespace
+}  // namespace tolvek
