@@ -50,17 +50,25 @@ def main():
                     f.write(f"[{n.strip('%')}]{n}\r\n")
         sh(f"{tolvek} /I:ALL.INP /O:VALUES >/dev/null", work)
         os.environ["VALUES"] = f"{work}/VALUES"
-        cases = [("plain", "PLAIN.INP", 1), ("dense", "DENSE.INP", 1), ("typical", "TYPICAL.INP", 200)]
+        # The dense template with a width on every macro, for formatted mode (/F).
+        import re
+        dense = open(f"{work}/DENSE.INP", "rb").read()
+        with open(f"{work}/FORMATTED.INP", "wb") as f:
+            f.write(re.sub(rb"%([A-Za-z0-9_#]+)%", rb"%\1:>12%", dense))
+        cases = [("plain", "PLAIN.INP", 1, ""), ("dense", "DENSE.INP", 1, ""),
+                 ("formatted", "FORMATTED.INP", 1, "/F "), ("typical", "TYPICAL.INP", 200, "")]
         print(f"cores: {os.cpu_count()}, runs: {args.runs} (median, after one warm-up)")
-        print(f"{'template':8} {'tool':7} {'median s':>10} {'MB/s':>9} {'peak KiB':>9} {'x cat':>7} {'perl/x':>7}")
-        for name, inp, loops in cases:
+        print(f"{'template':9} {'tool':7} {'median s':>10} {'MB/s':>9} {'peak KiB':>9} {'x cat':>7} {'perl/x':>7}")
+        for name, inp, loops, flags in cases:
             size = os.path.getsize(f"{work}/{inp}") * loops
             loop = (lambda c: f"for i in $(seq {loops}); do {c}; done") if loops > 1 else (lambda c: c)
             tools = {
-                "tolvek": f"{tolvek} /I:{inp} /O:OUT.TOLVEK >/dev/null",
+                "tolvek": f"{tolvek} {flags}/I:{inp} /O:OUT.TOLVEK >/dev/null",
                 "cat": f"cat {inp} > OUT.CAT",
                 "perl": f"perl -p {HERE}/peer.pl < {inp} > OUT.PERL",
             }
+            if flags:
+                del tools["perl"]
             times = {t: [] for t in tools}
             for t, c in tools.items():
                 sh(loop(c), work)  # warm-up
@@ -70,10 +78,12 @@ def main():
             med = {t: statistics.median(v) for t, v in times.items()}
             for t, c in tools.items():
                 per = med[t] / loops
-                print(f"{name:8} {t:7} {per:10.5f} {size / med[t] / 1e6:9.1f} {peak_kib(c, work):9d} "
-                      f"{med[t] / med['cat']:7.2f} {med['perl'] / med[t]:7.1f}")
-            same = open(f"{work}/OUT.TOLVEK", "rb").read() == open(f"{work}/OUT.PERL", "rb").read()
-            print(f"{name:8} outputs of tolvek and perl {'are the same' if same else 'DIFFER'}")
+                vs_perl = f"{med['perl'] / med[t]:7.1f}" if "perl" in med else "      -"
+                print(f"{name:9} {t:7} {per:10.5f} {size / med[t] / 1e6:9.1f} {peak_kib(c, work):9d} "
+                      f"{med[t] / med['cat']:7.2f} {vs_perl}")
+            if "perl" in tools:
+                same = open(f"{work}/OUT.TOLVEK", "rb").read() == open(f"{work}/OUT.PERL", "rb").read()
+                print(f"{name:9} outputs of tolvek and perl {'are the same' if same else 'DIFFER'}")
     finally:
         shutil.rmtree(work)
 

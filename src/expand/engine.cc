@@ -38,6 +38,7 @@ bool folded_equal(const char* text, std::string_view keyword) {
 Expander::Expander(const ValueContext& ctx) : ctx_(ctx) {
   for (std::size_t i = 0; i < kMacroCount; ++i) {
     const Macro& m = kMacros[i];
+    number_[i] = shows_number(m);
     if (m.fixed()) fixed_[i] = macro_value(m, ctx_);
     std::size_t slot = hash_keyword(m.keyword()) % names_.size();
     while (names_[slot] != 0) slot = (slot + 1) % names_.size();
@@ -177,37 +178,46 @@ void Expander::expand_formatted(std::string& line) {
   for (std::size_t at = line.find('%'); at != std::string::npos; at = line.find('%', at)) {
     const FormattedToken t = formatted_token(line, at);
     const int macro = t.size != 0 && t.keyword.size() >= 2 ? lookup(t.keyword) : -1;
-    if (macro < 0 ||
-        !formatted_value(static_cast<std::size_t>(macro), t.spec, t.has_spec, value_)) {
-      ++at;
-      continue;
+    if (macro >= 0) {
+      const std::size_t mark = out.size();
+      out.append(line, copied, at - copied);
+      if (append_formatted(static_cast<std::size_t>(macro), t.spec, t.has_spec, out)) {
+        copied = at += t.size;
+        continue;
+      }
+      out.resize(mark);
     }
-    out.append(line, copied, at - copied).append(value_);
-    copied = at += t.size;
+    ++at;
   }
   if (copied == 0) return;
   out.append(line, copied, std::string::npos);
   line.swap(out);
 }
 
-bool Expander::formatted_value(std::size_t macro, std::string_view spec, bool has_spec,
-                               std::string& out) {
+// Appends the macro's value as its format says; false, with nothing appended, for a format
+// that is malformed.
+bool Expander::append_formatted(std::size_t macro, std::string_view spec, bool has_spec,
+                                std::string& out) {
   const Macro& m = kMacros[macro];
-  if (!well_formed(m, spec, has_spec)) return false;
   const bool clock = m.source == Source::time || m.source == Source::date;
-  std::string_view format = clock ? std::string_view() : spec;
-  bool has_format = has_spec && !clock;
+  std::string_view format = spec;
+  bool has_format = has_spec;
+  if (has_spec && spec.empty()) return false;
   if (clock && has_spec) {
+    // A date/time pattern, and a format after a '|'.
     const std::size_t bar = spec.find('|');
-    if (bar != std::string_view::npos) {
-      format = spec.substr(bar + 1);
-      has_format = true;
-    }
+    has_format = bar != std::string_view::npos;
+    format = has_format ? spec.substr(bar + 1) : std::string_view();
     spec = spec.substr(0, bar);
   }
-  FormatSpec fs;
-  if (has_format && !parse_format_spec(format, fs)) return false;
-  std::string value;
+  // Templates repeat their formats: the last one is kept parsed.
+  if (has_format && format != last_format_) {
+    last_format_ok_ = parse_format_spec(format, last_spec_);
+    last_format_.assign(format);
+  }
+  if (has_format && !last_format_ok_) return false;
+  const FormatSpec& fs = last_spec_;
+  std::string_view value;
   if (clock && has_spec) {
     double t = timer(ctx_.clock.read_timer());
     Moment at{ctx_.clock.today()};
@@ -216,11 +226,20 @@ bool Expander::formatted_value(std::size_t macro, std::string_view spec, bool ha
     at.minute = static_cast<int>(t / 60.0);
     t -= at.minute * 60.0;
     at.second = static_cast<int>(t);
-    if (!format_moment(spec, at, value)) return false;
+    value_.clear();
+    if (!format_moment(spec, at, value_)) return false;
+    value = value_;
+  } else if (m.fixed()) {
+    value = fixed_[macro];
   } else {
-    value = m.fixed() ? fixed_[macro] : macro_value(m, ctx_);
+    value_ = macro_value(m, ctx_);
+    value = value_;
   }
-  out = has_format ? apply_format(value, fs, shows_number(m)) : std::move(value);
+  if (has_format) {
+    append_format(out, value, fs, number_[macro]);
+  } else {
+    out.append(value);
+  }
   return true;
 }
 

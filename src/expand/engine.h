@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "expand/formatted.h"
 #include "expand/macros.h"
 
 namespace tolvek {
@@ -44,7 +45,8 @@ class Expander {
 
  private:
   void expand_formatted(std::string& line);
-  bool formatted_value(std::size_t macro, std::string_view spec, bool has_spec, std::string& out);
+  bool append_formatted(std::size_t macro, std::string_view spec, bool has_spec,
+                        std::string& out);
   void scan(const std::string& line);
   void seal_typed_text();
   bool holds_outside_typed(const std::string& line, std::string_view text) const;
@@ -57,6 +59,10 @@ class Expander {
   ValueSource values_;
   bool formatted_ = false;
   std::string formatted_out_;
+  std::array<bool, kMacroCount> number_{};  // values that align right when formatted
+  std::string last_format_;                 // the format parsed last, and what it gave
+  FormatSpec last_spec_;
+  bool last_format_ok_ = false;
   std::array<std::string, kMacroCount> fixed_;  // values that cannot change during the run
   std::array<std::uint8_t, 512> names_{};       // hash of a keyword -> macro index + 1
   // A '%' of the line, and the macro whose keyword stands between it and the next '%' (-1 for

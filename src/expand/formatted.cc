@@ -1,6 +1,7 @@
 #include "expand/formatted.h"
 
 #include <array>
+#include <cstring>
 
 #include "base/ascii.h"
 
@@ -13,9 +14,19 @@ constexpr std::array<std::string_view, 12> kMonths = {
 constexpr std::array<std::string_view, 7> kDays = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                    "Thursday", "Friday", "Saturday"};
 
+// The bytes a keyword is made of: letters, digits, '#' and '_'.
+constexpr std::array<bool, 256> kKeywordChars = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const char f = fold(static_cast<char>(c));
+    t[static_cast<std::size_t>(c)] =
+        (f >= 'A' && f <= 'Z') || (f >= '0' && f <= '9') || f == '#' || f == '_';
+  }
+  return t;
+}();
+
 bool keyword_char(char c) {
-  c = fold(c);
-  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#' || c == '_';
+  return kKeywordChars[static_cast<unsigned char>(c)];
 }
 
 // 0 for Sunday; the Gregorian calendar.
@@ -73,22 +84,31 @@ bool parse_format_spec(std::string_view text, FormatSpec& spec) {
   return pos == text.size();
 }
 
-std::string apply_format(std::string_view value, const FormatSpec& spec, bool number) {
+void append_format(std::string& out, std::string_view value, const FormatSpec& spec,
+                   bool number) {
   if (spec.precision <= kFormatCeiling && value.size() > spec.precision)
     value = value.substr(0, spec.precision);
-  if (value.size() >= spec.width) return std::string(value);
+  if (value.size() >= spec.width) {
+    out.append(value);
+    return;
+  }
   const std::size_t pad = spec.width - value.size();
-  std::string out;
-  out.reserve(spec.width);
   if (spec.zero && spec.align == 0 && number) {
     // Zeros go after the sign: -0042.
     const std::size_t sign = !value.empty() && (value[0] == '-' || value[0] == '+') ? 1 : 0;
     out.append(value.substr(0, sign)).append(pad, '0').append(value.substr(sign));
-    return out;
+    return;
   }
   const char align = spec.align != 0 ? spec.align : number ? '>' : '<';
   const std::size_t before = align == '>' ? pad : align == '^' ? pad / 2 : 0;
-  out.append(before, spec.fill).append(value).append(pad - before, spec.fill);
+  const std::size_t base = out.size();
+  out.resize(base + spec.width, spec.fill);
+  if (!value.empty()) std::memcpy(out.data() + base + before, value.data(), value.size());
+}
+
+std::string apply_format(std::string_view value, const FormatSpec& spec, bool number) {
+  std::string out;
+  append_format(out, value, spec, number);
   return out;
 }
 

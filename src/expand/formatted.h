@@ -36,7 +36,9 @@ struct FormatSpec {
 // False when the text is no SPEC.
 bool parse_format_spec(std::string_view text, FormatSpec& spec);
 
-// The value laid out as the SPEC says; `number` for values that align right by default.
+// The value laid out as the SPEC says, appended to `out`; `number` for values that align right
+// by default.
+void append_format(std::string& out, std::string_view value, const FormatSpec& spec, bool number);
 std::string apply_format(std::string_view value, const FormatSpec& spec, bool number);
 
 // The moment a date/time pattern shows.
