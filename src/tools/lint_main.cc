@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "base/version.h"
 #include "platform/clock.h"
 #include "platform/disk.h"
 #include "platform/files.h"
@@ -42,11 +41,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (take_board_option(args, i, choice, error)) {
       if (!error.empty()) return usage(error);
-    } else if (arg == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (arg == "--version") {
-      std::printf("tolvek-lint %s\n", std::string(kVersionNumber).c_str());
+    } else if (answer_help_or_version(arg, "tolvek-lint", kUsage)) {
       return 0;
     } else if (arg == "--format") {
       options.formatted = true;

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "base/version.h"
 #include "expand/engine.h"
 #include "expand/process_file.h"
 #include "platform/clock.h"
@@ -87,11 +86,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (take_board_option(args, i, choice, error)) {
       if (!error.empty()) return usage(error);
-    } else if (arg == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (arg == "--version") {
-      std::printf("tolvek-preview %s\n", std::string(kVersionNumber).c_str());
+    } else if (answer_help_or_version(arg, "tolvek-preview", kUsage)) {
       return 0;
     } else if (arg == "--at") {
       if (i + 1 >= args.size() || !(fixed = parse_moment(args[++i])))

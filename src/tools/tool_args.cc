@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "base/version.h"
+
 namespace tolvek {
 
 bool take_board_option(std::span<char* const> args, std::size_t& i, BoardChoice& choice,
@@ -29,6 +31,18 @@ bool take_board_option(std::span<char* const> args, std::size_t& i, BoardChoice&
   }
   if (choice.description && choice.dir) error = "--board and --dir do not go together";
   return true;
+}
+
+bool answer_help_or_version(std::string_view arg, const char* program, const char* usage) {
+  if (arg == "--help") {
+    std::fputs(usage, stdout);
+    return true;
+  }
+  if (arg == "--version") {
+    std::printf("%s %s\n", program, std::string(kVersionNumber).c_str());
+    return true;
+  }
+  return false;
 }
 
 std::optional<std::string> readable_template(const std::string& name, std::string& reason) {

@@ -18,6 +18,10 @@ namespace tolvek {
 bool take_board_option(std::span<char* const> args, std::size_t& i, BoardChoice& choice,
                        std::string& error);
 
+// --help and --version, answered the same way by every tool: true when `arg` is one of them
+// (and its text is printed to standard output).
+bool answer_help_or_version(std::string_view arg, const char* program, const char* usage);
+
 // A template named on the command line, made absolute before a --dir board becomes the current
 // directory; the reason when it cannot be read.
 std::optional<std::string> readable_template(const std::string& name, std::string& reason);

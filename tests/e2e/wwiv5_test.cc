@@ -12,17 +12,22 @@ namespace {
 
 const std::filesystem::path kFixture = std::filesystem::path(TOLVEK_FIXTURES) / "wwiv5-board";
 
+// A fixture board copied to work on, its files writable (the fixtures may be read-only).
+void copy_fixture(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(to)) {
+    std::filesystem::permissions(e.path(), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+  }
+}
+
 class Wwiv5Test : public ::testing::Test {
  protected:
   TempDir dir;
   void SetUp() override {
     if (!std::filesystem::exists(kFixture / "config.dat"))
       GTEST_SKIP() << "no fixture at " << kFixture;
-    std::filesystem::copy(kFixture, dir.path(), std::filesystem::copy_options::recursive);
-    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
-      std::filesystem::permissions(e.path(), std::filesystem::perms::owner_write,
-                                   std::filesystem::perm_options::add);
-    }
+    copy_fixture(kFixture, dir.path());
   }
 };
 
@@ -94,11 +99,7 @@ class Wwiv59Test : public ::testing::Test {
   void SetUp() override {
     if (!std::filesystem::exists(kFixture59 / "config.json"))
       GTEST_SKIP() << "no fixture at " << kFixture59;
-    std::filesystem::copy(kFixture59, dir.path(), std::filesystem::copy_options::recursive);
-    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
-      std::filesystem::permissions(e.path(), std::filesystem::perms::owner_write,
-                                   std::filesystem::perm_options::add);
-    }
+    copy_fixture(kFixture59, dir.path());
     std::string all;
     for (const Macro& m : kMacros) {
       if (m.source == Source::time || m.source == Source::date || m.source == Source::disk)
