@@ -23,9 +23,7 @@ constexpr const char* kUsage =
     "are no macro and formats that are malformed.\n";
 
 int usage(const std::string& what) {
-  if (!what.empty()) std::fprintf(stderr, "tolvek-lint: %s\n", what.c_str());
-  std::fputs(kUsage, stderr);
-  return 2;
+  return tolvek::usage_error("tolvek-lint", what, kUsage);
 }
 }  // namespace
 

@@ -67,9 +67,7 @@ int fail(const std::string& what) {
 }
 
 int usage(const std::string& what) {
-  if (!what.empty()) std::fprintf(stderr, "tolvek-preview: %s\n", what.c_str());
-  std::fputs(kUsage, stderr);
-  return 2;
+  return tolvek::usage_error("tolvek-preview", what, kUsage);
 }
 }  // namespace
 

@@ -45,6 +45,12 @@ bool answer_help_or_version(std::string_view arg, const char* program, const cha
   return false;
 }
 
+int usage_error(const char* program, const std::string& what, const char* usage) {
+  if (!what.empty()) std::fprintf(stderr, "%s: %s\n", program, what.c_str());
+  std::fputs(usage, stderr);
+  return 2;
+}
+
 std::optional<std::string> readable_template(const std::string& name, std::string& reason) {
   std::error_code ec;
   const std::filesystem::path path = std::filesystem::absolute(name, ec);

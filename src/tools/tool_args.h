@@ -22,6 +22,9 @@ bool take_board_option(std::span<char* const> args, std::size_t& i, BoardChoice&
 // (and its text is printed to standard output).
 bool answer_help_or_version(std::string_view arg, const char* program, const char* usage);
 
+// A usage error: "PROGRAM: what", then the usage, on standard error; returns the exit status 2.
+int usage_error(const char* program, const std::string& what, const char* usage);
+
 // A template named on the command line, made absolute before a --dir board becomes the current
 // directory; the reason when it cannot be read.
 std::optional<std::string> readable_template(const std::string& name, std::string& reason);
