@@ -310,7 +310,8 @@ TEST_F(LiveBoardTest, EndlessListLines) {
     EXPECT_EQ(r.out, banner() + c.message);
     EXPECT_EQ(r.err, "");
   }
-  EXPECT_LT(children_peak_kib(), 16 * 1024);
+  // A list read to its end would take gigabytes; 64 MiB leaves room for sanitizer builds.
+  EXPECT_LT(children_peak_kib(), 64 * 1024);
 }
 
 }  // namespace
