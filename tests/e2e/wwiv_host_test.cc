@@ -105,8 +105,7 @@ TEST_F(WwivHostTest, StdioChainShowsEveryLine) {
 TEST_F(WwivHostTest, StdioChainShowsAOneLineScreen) {
   write_file(board / "gfiles/welcome.inp", "Welcome to %SYSTEMNAME%, %PNAME%!\n");
   const std::string seen = call(kStdioChain, "STDIO");
-  EXPECT_NE(seen.find("Welcome to Tolvek Test Board, Ada Lovelace!\n"), std::string::npos)
-      << seen;
+  EXPECT_NE(seen.find("Welcome to Tolvek Test Board, Ada Lovelace!\n"), std::string::npos) << seen;
 }
 
 // WWIV's DOOR32 mode: the chain writes the caller's socket itself.
@@ -116,19 +115,20 @@ TEST_F(WwivHostTest, Door32ChainToTheSocket) {
   EXPECT_EQ(lines_seen(seen, "ADA LOVELACE", 10, 2000), 2000);
 }
 
-// Two callers on two nodes at once: each sees their own screen, whole.
+// Two callers on two nodes at once, in both exec modes: each sees their own screen, whole.
 TEST_F(WwivHostTest, TwoCallersAtOnce) {
   write_file(board / "gfiles/welcome.inp", numbered_screen(500));
-  std::string ada, grimsby;
-  std::thread other([&] {
-    grimsby = call(kStdioChain, "STDIO", {"GRIMSBY", "SYSPASS", "SYSOP", 2});
-  });
-  ada = call(kStdioChain, "STDIO");
-  other.join();
-  EXPECT_EQ(lines_seen(ada, "ADA LOVELACE", 10, 500), 500);
-  EXPECT_EQ(lines_seen(grimsby, "GRIMSBY", 255, 500), 500);
-  EXPECT_EQ(ada.find("GRIMSBY"), std::string::npos);
-  EXPECT_EQ(grimsby.find("ADA LOVELACE"), std::string::npos);
+  for (const char* mode : {"STDIO", "DOOR32"}) {
+    const std::string chain = std::string(kStdioChain) + (mode[0] == 'D' ? " >&%H" : "");
+    std::string ada, grimsby;
+    std::thread other([&] { grimsby = call(chain, mode, {"GRIMSBY", "SYSPASS", "SYSOP", 2}); });
+    ada = call(chain, mode);
+    other.join();
+    EXPECT_EQ(lines_seen(ada, "ADA LOVELACE", 10, 500), 500) << mode;
+    EXPECT_EQ(lines_seen(grimsby, "GRIMSBY", 255, 500), 500) << mode;
+    EXPECT_EQ(ada.find("GRIMSBY"), std::string::npos) << mode;
+    EXPECT_EQ(grimsby.find("ADA LOVELACE"), std::string::npos) << mode;
+  }
 }
 
 // A run that fails shows the caller why, and no earlier caller's screen.
