@@ -84,6 +84,25 @@ std::string random_line(std::mt19937& rng) {
   return line.substr(0, 159);
 }
 
+// Lines as screens have them: words and blanks between whole macros, now and then two macros
+// side by side, a macro twice, a stray '%' or a word that could begin a keyword; most of them
+// take the engine's one-pass way, the rest its full rules.
+std::string screen_line(std::mt19937& rng) {
+  static const std::vector<std::string> words = {" ", " the ", ", ", " caller ", ": ",
+                                                 "100% ", " NA", "SL", "(", ")", "%", "#"};
+  std::string line;
+  for (int n = static_cast<int>(rng() % 8) + 1; n > 0; --n) {
+    const Macro& m = kMacros[rng() % kMacroCount];
+    std::string name(m.name);
+    for (char& c : name) {
+      if (rng() % 4 == 0 && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    line += name;
+    if (rng() % 6 != 0) line += words[rng() % (rng() % 5 == 0 ? words.size() : 4)];
+  }
+  return line.substr(0, 159);
+}
+
 TEST(ReferenceEngine, EngineGivesTheSameBytes) {
   std::mt19937 rng(20261222);
   for (const char* board : kBoards) {
@@ -93,8 +112,8 @@ TEST(ReferenceEngine, EngineGivesTheSameBytes) {
     disks1.bytes = disks2.bytes = {0, 512, 3221225472u, 7, 4294967295u};
     Expander engine(ValueContext{host, clock1, disks1});
     const ValueContext reference{host, clock2, disks2};
-    for (int i = 0; i < 40000; ++i) {
-      const std::string line = random_line(rng);
+    for (int i = 0; i < 60000; ++i) {
+      const std::string line = i % 3 == 2 ? screen_line(rng) : random_line(rng);
       std::string a = line, b = line;
       engine.expand(a);
       reference_expand(b, reference);

@@ -23,6 +23,21 @@ std::size_t hash_keyword(std::string_view k) {
          static_cast<unsigned char>(fold(k[1])) * 31u + static_cast<unsigned char>(fold(k.back()));
 }
 
+// The bytes of keywords: letters, digits, '#' and '_'.
+constexpr std::array<bool, 256> kKeywordBytes = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const char f = fold(static_cast<char>(c));
+    t[static_cast<std::size_t>(c)] =
+        (f >= 'A' && f <= 'Z') || (f >= '0' && f <= '9') || f == '#' || f == '_';
+  }
+  return t;
+}();
+
+bool keyword_byte(char c) {
+  return kKeywordBytes[static_cast<unsigned char>(c)];
+}
+
 bool can_start_keyword(char c) {
   return fold(c) >= 'A' && fold(c) <= 'Z';
 }
@@ -40,6 +55,10 @@ Expander::Expander(const ValueContext& ctx) : ctx_(ctx) {
     const Macro& m = kMacros[i];
     number_[i] = shows_number(m);
     if (m.fixed()) fixed_[i] = macro_value(m, ctx_);
+    // One pass takes the macros whose value holds no '%' a later macro would see (the clock's
+    // never do; a caller's typed text is never searched) and that are no drive macro.
+    one_pass_macro_[i] =
+        i < kFirstDiskMacro && (m.typed || !m.fixed() || fixed_[i].find('%') == std::string::npos);
     std::size_t slot = hash_keyword(m.keyword()) % names_.size();
     while (names_[slot] != 0) slot = (slot + 1) % names_.size();
     names_[slot] = static_cast<std::uint8_t>(i + 1);
@@ -243,6 +262,79 @@ bool Expander::append_formatted(std::size_t macro, std::string_view spec, bool h
   return true;
 }
 
+// Whether the stretch after marks_[m] can take no part in any macro, however the line changes
+// around it: it holds a byte no keyword has, or is longer than every keyword. Joined with a
+// value, it stays so.
+bool Expander::inert(const std::string& line, std::size_t m) const {
+  const std::size_t begin = marks_[m].pos + 1u;
+  const std::size_t size = marks_[m + 1].pos - begin;
+  if (size > kLongestKeyword) return true;
+  for (std::size_t i = begin; i < begin + size; ++i) {
+    if (!keyword_byte(line[i])) return true;
+  }
+  return false;
+}
+
+// The common line in one pass. When every stretch between two '%' is either a macro (one whose
+// value holds no '%' that later macros would see, and no drive macro) or inert, and no two
+// macros share a '%', the rules come down to this: the first occurrence of each macro found
+// gets its value, in place, and nothing inserted is ever looked at again. (A joined stretch
+// holds an inert one, so it is inert too; a macro that begins another's keyword can make the
+// search for that one skip a '%', but only the one that opens the inert stretch after it.)
+// Values are taken in list order, as the rules take them. False, with the line untouched,
+// when the line is not of that kind.
+bool Expander::one_pass(std::string& line) {
+  if (marks_.size() < 2) return true;  // no stretch: nothing to replace
+  hits_.clear();
+  bool previous_hit = false;
+  for (std::size_t m = 0; m + 1 < marks_.size(); ++m) {
+    const int hit = marks_[m].hit;
+    if (hit >= 0) {
+      if (previous_hit || !one_pass_macro_[static_cast<std::size_t>(hit)]) return false;
+      hits_.push_back({static_cast<std::uint32_t>(m), hit});
+      previous_hit = true;
+    } else {
+      if (!inert(line, m)) return false;
+      previous_hit = false;
+    }
+  }
+  if (hits_.empty()) return true;
+  // The first occurrence of each macro (later ones are marked -1 and stay as typed), then the
+  // values in list order: the set bits of `seen`, lowest first.
+  std::uint64_t seen[2] = {0, 0};
+  for (Mark& h : hits_) {
+    const auto macro = static_cast<std::size_t>(h.hit);
+    const std::uint64_t bit = std::uint64_t{1} << (macro % 64);
+    if (seen[macro / 64] & bit) {
+      h.hit = -1;
+      continue;
+    }
+    seen[macro / 64] |= bit;
+  }
+  for (std::size_t word = 0; word < 2; ++word) {
+    for (std::uint64_t bits = seen[word]; bits != 0; bits &= bits - 1) {
+      const std::size_t macro = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      const Macro& m = kMacros[macro];
+      values_in_order_[macro] = m.fixed()
+                                    ? std::string_view(fixed_[macro])
+                                    : std::string_view(scratch_[macro] = macro_value(m, ctx_));
+    }
+  }
+  std::string& out = formatted_out_;
+  out.clear();
+  std::size_t copied = 0;
+  for (const Mark& h : hits_) {
+    if (h.hit < 0) continue;
+    const auto macro = static_cast<std::size_t>(h.hit);
+    const std::size_t at = marks_[h.pos].pos;
+    out.append(line, copied, at - copied).append(values_in_order_[macro]);
+    copied = at + kMacros[macro].name.size();
+  }
+  out.append(line, copied, std::string::npos);
+  line.swap(out);
+  return true;
+}
+
 void Expander::expand(std::string& line) {
   if (formatted_) {
     expand_formatted(line);
@@ -250,6 +342,7 @@ void Expander::expand(std::string& line) {
   }
   typed_.clear();
   scan(line);
+  if (one_pass(line)) return;
   std::size_t next = 0;                             // the first list position not yet searched
   std::size_t open_group = kDrivePrechecks.size();  // the drive group whose pre-check held
   for (;;) {

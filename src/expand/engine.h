@@ -45,8 +45,9 @@ class Expander {
 
  private:
   void expand_formatted(std::string& line);
-  bool append_formatted(std::size_t macro, std::string_view spec, bool has_spec,
-                        std::string& out);
+  bool one_pass(std::string& line);
+  bool inert(const std::string& line, std::size_t m) const;
+  bool append_formatted(std::size_t macro, std::string_view spec, bool has_spec, std::string& out);
   void scan(const std::string& line);
   void seal_typed_text();
   bool holds_outside_typed(const std::string& line, std::string_view text) const;
@@ -59,8 +60,9 @@ class Expander {
   ValueSource values_;
   bool formatted_ = false;
   std::string formatted_out_;
-  std::array<bool, kMacroCount> number_{};  // values that align right when formatted
-  std::string last_format_;                 // the format parsed last, and what it gave
+  std::array<bool, kMacroCount> number_{};          // values that align right when formatted
+  std::array<bool, kMacroCount> one_pass_macro_{};  // macros the one-pass way may take
+  std::string last_format_;                         // the format parsed last, and what it gave
   FormatSpec last_spec_;
   bool last_format_ok_ = false;
   std::array<std::string, kMacroCount> fixed_;  // values that cannot change during the run
@@ -74,6 +76,10 @@ class Expander {
   };
   static constexpr std::int32_t kSealed = -2;
   std::vector<Mark> marks_;
+  // For the one-pass way: the macros found (stretch index in pos) and their values.
+  std::vector<Mark> hits_;
+  std::array<std::string_view, kMacroCount> values_in_order_{};
+  std::array<std::string, kMacroCount> scratch_;
   // Where typed text stands in the line: [begin, end) ranges, in order, never empty.
   struct Range {
     std::uint32_t begin, end;
