@@ -315,9 +315,13 @@ bool Expander::one_pass(std::string& line) {
     for (std::uint64_t bits = seen[word]; bits != 0; bits &= bits - 1) {
       const std::size_t macro = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
       const Macro& m = kMacros[macro];
-      values_in_order_[macro] = m.fixed()
-                                    ? std::string_view(fixed_[macro])
-                                    : std::string_view(scratch_[macro] = macro_value(m, ctx_));
+      if (values_) {
+        values_in_order_[macro] = scratch_[macro] = values_(macro);
+      } else if (m.fixed()) {
+        values_in_order_[macro] = fixed_[macro];
+      } else {
+        values_in_order_[macro] = scratch_[macro] = macro_value(m, ctx_);
+      }
     }
   }
   std::string& out = formatted_out_;
