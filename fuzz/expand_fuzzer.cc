@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reference_expand(b, reference);
     if (a != b || disks1.queries != disks2.queries || clock1.timer_reads != clock2.timer_reads)
       __builtin_trap();
-    // Formatted mode: no SPEC makes a line grow past what its tokens may give.
+    // Formatted mode: no FORMAT makes a line grow past what its tokens may give.
     std::string f(piece);
     formatted.expand(f);
     if (f.size() > piece.size() * (kFormatCeiling + 80)) __builtin_trap();

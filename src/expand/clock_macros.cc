@@ -4,14 +4,20 @@
 
 namespace tolvek {
 
+TimeOfDay time_of_day(double t) {
+  TimeOfDay d;
+  d.hour = static_cast<int>(t / 3600.0);
+  t = t - d.hour * 3600.0;
+  d.minute = static_cast<int>(t / 60.0);
+  t = t - d.minute * 60.0;
+  d.second = static_cast<int>(t);
+  return d;
+}
+
 std::string times(double t) {
-  const int h = static_cast<int>(t / 3600.0);
-  t = t - h * 3600.0;
-  const int m = static_cast<int>(t / 60.0);
-  t = t - m * 60.0;
-  const int s = static_cast<int>(t);
+  const TimeOfDay d = time_of_day(t);
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, m, s);
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", d.hour, d.minute, d.second);
   return buf;
 }
 

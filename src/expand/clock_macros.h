@@ -9,6 +9,12 @@
 
 namespace tolvek {
 
+// Seconds since midnight as hours, minutes and whole seconds.
+struct TimeOfDay {
+  int hour = 0, minute = 0, second = 0;
+};
+TimeOfDay time_of_day(double t);
+
 // HH:MM:SS of seconds since midnight.
 std::string times(double t);
 

@@ -8,34 +8,19 @@
 #endif
 
 #include "base/ascii.h"
+#include "expand/clock_macros.h"
 #include "expand/formatted.h"
 #include "platform/timer.h"
 
 namespace tolvek {
 
 namespace {
-constexpr std::size_t kLongestKeyword = 12;
 
 // Keywords are told apart well enough by their length and first, second and last letters;
 // the table compares the whole keyword after that.
 std::size_t hash_keyword(std::string_view k) {
   return k.size() * 7919u + static_cast<unsigned char>(fold(k[0])) * 131u +
          static_cast<unsigned char>(fold(k[1])) * 31u + static_cast<unsigned char>(fold(k.back()));
-}
-
-// The bytes of keywords: letters, digits, '#' and '_'.
-constexpr std::array<bool, 256> kKeywordBytes = [] {
-  std::array<bool, 256> t{};
-  for (int c = 0; c < 256; ++c) {
-    const char f = fold(static_cast<char>(c));
-    t[static_cast<std::size_t>(c)] =
-        (f >= 'A' && f <= 'Z') || (f >= '0' && f <= '9') || f == '#' || f == '_';
-  }
-  return t;
-}();
-
-bool keyword_byte(char c) {
-  return kKeywordBytes[static_cast<unsigned char>(c)];
 }
 
 bool can_start_keyword(char c) {
@@ -70,6 +55,8 @@ Expander::Expander(const ValueContext& ctx, ValueSource values) : Expander(ctx) 
 }
 
 int Expander::lookup(std::string_view stretch) const {
+  // Every keyword has two characters at least (the hash reads the first two).
+  if (stretch.size() < 2 || stretch.size() > kLongestKeyword) return -1;
   for (std::size_t slot = hash_keyword(stretch) % names_.size(); names_[slot] != 0;
        slot = (slot + 1) % names_.size()) {
     const std::size_t index = names_[slot] - 1u;
@@ -134,7 +121,7 @@ bool Expander::holds_outside_typed(const std::string& line, std::string_view tex
 int Expander::lookup_between(const std::string& line, std::size_t m) const {
   const std::size_t begin = marks_[m].pos + 1u;
   const std::size_t size = marks_[m + 1].pos - begin;
-  if (size < 2 || size > kLongestKeyword || !can_start_keyword(line[begin])) return -1;
+  if (size == 0 || !can_start_keyword(line[begin])) return -1;
   return lookup(std::string_view(line.data() + begin, size));
 }
 
@@ -191,16 +178,16 @@ void Expander::replace(std::string& line, std::size_t at, std::size_t macro,
 // its value, and the search goes on after it; any other '%' stays and the search goes on at the
 // next character. Values are never searched.
 void Expander::expand_formatted(std::string& line) {
-  std::string& out = formatted_out_;
+  std::string& out = out_;
   out.clear();
   std::size_t copied = 0;
   for (std::size_t at = line.find('%'); at != std::string::npos; at = line.find('%', at)) {
     const FormattedToken t = formatted_token(line, at);
-    const int macro = t.size != 0 && t.keyword.size() >= 2 ? lookup(t.keyword) : -1;
+    const int macro = t.size != 0 ? lookup(t.keyword) : -1;
     if (macro >= 0) {
       const std::size_t mark = out.size();
       out.append(line, copied, at - copied);
-      if (append_formatted(static_cast<std::size_t>(macro), t.spec, t.has_spec, out)) {
+      if (append_formatted(static_cast<std::size_t>(macro), t.after_colon, t.has_colon, out)) {
         copied = at += t.size;
         continue;
       }
@@ -213,40 +200,35 @@ void Expander::expand_formatted(std::string& line) {
   line.swap(out);
 }
 
-// Appends the macro's value as its format says; false, with nothing appended, for a format
-// that is malformed.
-bool Expander::append_formatted(std::size_t macro, std::string_view spec, bool has_spec,
+// Appends the macro's value as the text after its colon says; false, with nothing appended,
+// for a text that is no format (or, for the clock's macros, no pattern).
+bool Expander::append_formatted(std::size_t macro, std::string_view after_colon, bool has_colon,
                                 std::string& out) {
   const Macro& m = kMacros[macro];
   const bool clock = m.source == Source::time || m.source == Source::date;
-  std::string_view format = spec;
-  bool has_format = has_spec;
-  if (has_spec && spec.empty()) return false;
-  if (clock && has_spec) {
-    // A date/time pattern, and a format after a '|'.
-    const std::size_t bar = spec.find('|');
+  if (has_colon && after_colon.empty()) return false;
+  // The clock's macros take a date/time pattern, and a format after a '|'.
+  std::string_view pattern, format = after_colon;
+  bool has_format = has_colon;
+  if (clock && has_colon) {
+    const std::size_t bar = after_colon.find('|');
+    pattern = after_colon.substr(0, bar);
     has_format = bar != std::string_view::npos;
-    format = has_format ? spec.substr(bar + 1) : std::string_view();
-    spec = spec.substr(0, bar);
+    format = has_format ? after_colon.substr(bar + 1) : std::string_view();
   }
   // Templates repeat their formats: the last one is kept parsed.
   if (has_format && format != last_format_) {
-    last_format_ok_ = parse_format_spec(format, last_spec_);
+    last_format_ok_ = parse_value_format(format, last_value_format_);
     last_format_.assign(format);
   }
   if (has_format && !last_format_ok_) return false;
-  const FormatSpec& fs = last_spec_;
+  const ValueFormat& fs = last_value_format_;
   std::string_view value;
-  if (clock && has_spec) {
-    double t = timer(ctx_.clock.read_timer());
-    Moment at{ctx_.clock.today()};
-    at.hour = static_cast<int>(t / 3600.0);
-    t -= at.hour * 3600.0;
-    at.minute = static_cast<int>(t / 60.0);
-    t -= at.minute * 60.0;
-    at.second = static_cast<int>(t);
+  if (clock && has_colon) {
+    const TimeOfDay now = time_of_day(timer(ctx_.clock.read_timer()));
+    const Moment at{ctx_.clock.today(), now.hour, now.minute, now.second};
     value_.clear();
-    if (!format_moment(spec, at, value_)) return false;
+    if (!format_moment(pattern, at, value_)) return false;
     value = value_;
   } else if (m.fixed()) {
     value = fixed_[macro];
@@ -324,7 +306,7 @@ bool Expander::one_pass(std::string& line) {
       }
     }
   }
-  std::string& out = formatted_out_;
+  std::string& out = out_;
   out.clear();
   std::size_t copied = 0;
   for (const Mark& h : hits_) {

@@ -47,7 +47,8 @@ class Expander {
   void expand_formatted(std::string& line);
   bool one_pass(std::string& line);
   bool inert(const std::string& line, std::size_t m) const;
-  bool append_formatted(std::size_t macro, std::string_view spec, bool has_spec, std::string& out);
+  bool append_formatted(std::size_t macro, std::string_view after_colon, bool has_colon,
+                        std::string& out);
   void scan(const std::string& line);
   void seal_typed_text();
   bool holds_outside_typed(const std::string& line, std::string_view text) const;
@@ -59,12 +60,12 @@ class Expander {
   ValueContext ctx_;
   ValueSource values_;
   bool formatted_ = false;
-  std::string formatted_out_;
+  std::string out_;
   std::array<bool, kMacroCount> number_{};          // values that align right when formatted
   std::array<bool, kMacroCount> one_pass_macro_{};  // macros the one-pass way may take
   std::string last_format_;                         // the format parsed last, and what it gave
-  FormatSpec last_spec_;
-  bool last_format_ok_ = false;
+  ValueFormat last_value_format_;
+  bool last_format_ok_ = true;                  // the empty format: the value as it stands
   std::array<std::string, kMacroCount> fixed_;  // values that cannot change during the run
   std::array<std::uint8_t, 512> names_{};       // hash of a keyword -> macro index + 1
   // A '%' of the line, and the macro whose keyword stands between it and the next '%' (-1 for

@@ -14,21 +14,6 @@ constexpr std::array<std::string_view, 12> kMonths = {
 constexpr std::array<std::string_view, 7> kDays = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                    "Thursday", "Friday", "Saturday"};
 
-// The bytes a keyword is made of: letters, digits, '#' and '_'.
-constexpr std::array<bool, 256> kKeywordChars = [] {
-  std::array<bool, 256> t{};
-  for (int c = 0; c < 256; ++c) {
-    const char f = fold(static_cast<char>(c));
-    t[static_cast<std::size_t>(c)] =
-        (f >= 'A' && f <= 'Z') || (f >= '0' && f <= '9') || f == '#' || f == '_';
-  }
-  return t;
-}();
-
-bool keyword_char(char c) {
-  return kKeywordChars[static_cast<unsigned char>(c)];
-}
-
 // 0 for Sunday; the Gregorian calendar.
 int weekday(const CalendarDate& d) {
   int y = d.year, m = d.month;
@@ -58,57 +43,57 @@ bool parse_number(std::string_view text, std::size_t& pos, std::size_t& value) {
 }
 }  // namespace
 
-bool parse_format_spec(std::string_view text, FormatSpec& spec) {
-  spec = {};
+bool parse_value_format(std::string_view text, ValueFormat& format) {
+  format = {};
   std::size_t pos = 0;
   const auto is_align = [](char c) { return c == '<' || c == '>' || c == '^'; };
   if (text.size() >= 2 && is_align(text[1])) {
-    spec.fill = text[0];
-    spec.align = text[1];
+    format.fill = text[0];
+    format.align = text[1];
     pos = 2;
   } else if (!text.empty() && is_align(text[0])) {
-    spec.align = text[0];
+    format.align = text[0];
     pos = 1;
   }
   if (pos < text.size() && text[pos] == '0') {
-    spec.zero = true;
+    format.zero = true;
     ++pos;
   }
   if (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' &&
-      !parse_number(text, pos, spec.width))
+      !parse_number(text, pos, format.width))
     return false;
   if (pos < text.size() && text[pos] == '.') {
     ++pos;
-    if (!parse_number(text, pos, spec.precision)) return false;
+    if (!parse_number(text, pos, format.precision)) return false;
   }
   return pos == text.size();
 }
 
-void append_format(std::string& out, std::string_view value, const FormatSpec& spec,
+void append_format(std::string& out, std::string_view value, const ValueFormat& format,
                    bool number) {
-  if (spec.precision <= kFormatCeiling && value.size() > spec.precision)
-    value = value.substr(0, spec.precision);
-  if (value.size() >= spec.width) {
+  if (format.precision <= kFormatCeiling && value.size() > format.precision)
+    value = value.substr(0, format.precision);
+  if (value.size() >= format.width) {
     out.append(value);
     return;
   }
-  const std::size_t pad = spec.width - value.size();
-  if (spec.zero && spec.align == 0 && number) {
+  const std::size_t pad = format.width - value.size();
+  if (format.zero && format.align == 0 && number) {
     // Zeros go after the sign: -0042.
     const std::size_t sign = !value.empty() && (value[0] == '-' || value[0] == '+') ? 1 : 0;
     out.append(value.substr(0, sign)).append(pad, '0').append(value.substr(sign));
     return;
   }
-  const char align = spec.align != 0 ? spec.align : number ? '>' : '<';
+  const char align = format.align != 0 ? format.align : number ? '>' : '<';
   const std::size_t before = align == '>' ? pad : align == '^' ? pad / 2 : 0;
   const std::size_t base = out.size();
-  out.resize(base + spec.width, spec.fill);
+  out.resize(base + format.width, format.fill);
   if (!value.empty()) std::memcpy(out.data() + base + before, value.data(), value.size());
 }
 
-std::string apply_format(std::string_view value, const FormatSpec& spec, bool number) {
+std::string apply_format(std::string_view value, const ValueFormat& format, bool number) {
   std::string out;
-  append_format(out, value, spec, number);
+  append_format(out, value, format, number);
   return out;
 }
 
@@ -198,14 +183,16 @@ FormattedToken formatted_token(std::string_view text, std::size_t at) {
   const char first = fold(text[at + 1]);
   if (first < 'A' || first > 'Z') return t;
   std::size_t end = at + 1;
-  while (end < text.size() && end - at <= 12 && keyword_char(text[end])) ++end;
-  if (end >= text.size() || end - at - 1 > 12 || (text[end] != '%' && text[end] != ':')) return t;
+  while (end < text.size() && end - at <= kLongestKeyword && keyword_byte(text[end])) ++end;
+  if (end >= text.size() || end - at - 1 > kLongestKeyword ||
+      (text[end] != '%' && text[end] != ':'))
+    return t;
   const std::string_view keyword = text.substr(at + 1, end - at - 1);
   if (text[end] == ':') {
     const std::size_t close = text.find('%', end + 1);
     if (close == std::string_view::npos) return t;
-    t.has_spec = true;
-    t.spec = text.substr(end + 1, close - end - 1);
+    t.has_colon = true;
+    t.after_colon = text.substr(end + 1, close - end - 1);
     end = close;
   }
   t.size = end - at + 1;
@@ -213,15 +200,16 @@ FormattedToken formatted_token(std::string_view text, std::size_t at) {
   return t;
 }
 
-bool well_formed(const Macro& m, std::string_view spec, bool has_spec) {
-  if (!has_spec) return true;
-  if (spec.empty()) return false;
-  FormatSpec fs;
-  if (m.source != Source::time && m.source != Source::date) return parse_format_spec(spec, fs);
-  const std::size_t bar = spec.find('|');
+bool well_formed(const Macro& m, std::string_view after_colon, bool has_colon) {
+  if (!has_colon) return true;
+  if (after_colon.empty()) return false;
+  ValueFormat fs;
+  if (m.source != Source::time && m.source != Source::date)
+    return parse_value_format(after_colon, fs);
+  const std::size_t bar = after_colon.find('|');
   std::string ignored;
-  if (!format_moment(spec.substr(0, bar), Moment{{2000, 1, 1}}, ignored)) return false;
-  return bar == std::string_view::npos || parse_format_spec(spec.substr(bar + 1), fs);
+  if (!format_moment(after_colon.substr(0, bar), Moment{{2000, 1, 1}}, ignored)) return false;
+  return bar == std::string_view::npos || parse_value_format(after_colon.substr(bar + 1), fs);
 }
 
 bool shows_number(const Macro& m) {

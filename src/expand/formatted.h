@@ -1,14 +1,14 @@
 // Formatted templates (/F): every macro of a line replaced in one pass from left to right, each
 // with an optional format after a colon:
 //
-//   %KEYWORD%  %KEYWORD:SPEC%  %DATE:PATTERN%  %TIME:PATTERN|SPEC%
+//   %KEYWORD%  %KEYWORD:FORMAT%  %DATE:PATTERN%  %TIME:PATTERN|FORMAT%
 //
-// SPEC is [[fill]align][0][width][.precision]: align '<' left, '>' right, '^' centre, fill any
+// FORMAT is [[fill]align][0][width][.precision]: align '<' left, '>' right, '^' centre, fill any
 // byte (a blank by default), '0' pads a number with zeros after its sign, width and precision
 // in columns (one byte is one column; at most kFormatCeiling). Precision cuts the value.
 // Numbers align right by default, texts left. PATTERN takes the letters yyyy yy MMMM MMM MM M
 // dddd ddd dd d HH H hh h mm ss tt, English names, and text in single quotes as it stands.
-// A '%' that begins no macro, an unknown keyword and a malformed SPEC stay as written; values
+// A '%' that begins no macro, an unknown keyword and a malformed FORMAT stay as written; values
 // are never searched again.
 #pragma once
 
@@ -21,11 +21,11 @@
 
 namespace tolvek {
 
-// The widest width or precision a SPEC may ask for.
+// The widest width or precision a FORMAT may ask for.
 inline constexpr std::size_t kFormatCeiling = 255;
 
-// A SPEC, parsed.
-struct FormatSpec {
+// A FORMAT, parsed.
+struct ValueFormat {
   char fill = ' ';
   char align = 0;  // '<', '>', '^', or 0 for the value's own
   bool zero = false;
@@ -33,13 +33,14 @@ struct FormatSpec {
   std::size_t precision = kFormatCeiling + 1;  // none
 };
 
-// False when the text is no SPEC.
-bool parse_format_spec(std::string_view text, FormatSpec& spec);
+// False when the text is no FORMAT.
+bool parse_value_format(std::string_view text, ValueFormat& format);
 
-// The value laid out as the SPEC says, appended to `out`; `number` for values that align right
+// The value laid out as the FORMAT says, appended to `out`; `number` for values that align right
 // by default.
-void append_format(std::string& out, std::string_view value, const FormatSpec& spec, bool number);
-std::string apply_format(std::string_view value, const FormatSpec& spec, bool number);
+void append_format(std::string& out, std::string_view value, const ValueFormat& format,
+                   bool number);
+std::string apply_format(std::string_view value, const ValueFormat& format, bool number);
 
 // The moment a date/time pattern shows.
 struct Moment {
@@ -52,21 +53,21 @@ bool format_moment(std::string_view pattern, const Moment& at, std::string& out)
 
 // One place in a line where a formatted macro may stand.
 struct FormattedToken {
-  std::size_t size = 0;      // of the whole token, both '%' included; 0 when none stands here
-  std::string_view keyword;  // between the '%' and the ':' or closing '%'
-  std::string_view spec;     // after the ':', empty without one
-  bool has_spec = false;
+  std::size_t size = 0;          // of the whole token, both '%' included; 0 when none stands here
+  std::string_view keyword;      // between the '%' and the ':' or closing '%'
+  std::string_view after_colon;  // after the ':', empty without one
+  bool has_colon = false;
 };
 
-// Whether a token's text after the ':' suits the macro: a date/time pattern (and a SPEC after a
-// '|') for %DATE% and %TIME%, a SPEC for the others. A token without a colon always does.
-bool well_formed(const Macro& m, std::string_view spec, bool has_spec);
+// Whether a token's text after the ':' suits the macro: a date/time pattern (and a FORMAT after a
+// '|') for %DATE% and %TIME%, a FORMAT for the others. A token without a colon always does.
+bool well_formed(const Macro& m, std::string_view after_colon, bool has_colon);
 
 // Whether the macro's value is a number (numbers align right by default, and take '0').
 bool shows_number(const Macro& m);
 
 // The token that the '%' at text[at] begins, if any: '%', a letter, up to 11 letters, digits,
-// '#' or '_', then '%' or ':' and a SPEC without '%' up to the closing '%'.
+// '#' or '_', then '%' or ':' and a FORMAT without '%' up to the closing '%'.
 FormattedToken formatted_token(std::string_view text, std::size_t at);
 
 }  // namespace tolvek

@@ -10,12 +10,12 @@
 namespace tolvek {
 namespace {
 
-TEST(Formatted, SpecsLayValuesOut) {
+TEST(Formatted, FormatsLayValuesOut) {
   struct Case {
-    const char* spec;
+    const char* text;
     const char* value;
     bool number;
-    const char* want;  // nullptr: no SPEC
+    const char* want;  // nullptr: no FORMAT
   };
   const Case cases[] = {
       {"<8", "ab", false, "ab      "},
@@ -46,19 +46,19 @@ TEST(Formatted, SpecsLayValuesOut) {
       {"-8", "a", false, nullptr},
   };
   for (const Case& c : cases) {
-    FormatSpec spec;
-    const bool ok = parse_format_spec(c.spec, spec);
+    ValueFormat format;
+    const bool ok = parse_value_format(c.text, format);
     if (c.want == nullptr) {
-      if (std::string_view(c.spec) == "255") {
+      if (std::string_view(c.text) == "255") {
         EXPECT_TRUE(ok);
-        EXPECT_EQ(apply_format("", spec, false).size(), 255u);
+        EXPECT_EQ(apply_format("", format, false).size(), 255u);
       } else {
-        EXPECT_FALSE(ok) << c.spec;
+        EXPECT_FALSE(ok) << c.text;
       }
       continue;
     }
-    ASSERT_TRUE(ok) << c.spec;
-    EXPECT_EQ(apply_format(c.value, spec, c.number), c.want) << c.spec;
+    ASSERT_TRUE(ok) << c.text;
+    EXPECT_EQ(apply_format(c.value, format, c.number), c.want) << c.text;
   }
 }
 
@@ -133,6 +133,7 @@ usernum = 7
       {"%c_free_mb%|%C_FREE_MB:4%", "5|   5"},
       {"%TIME% %DATE%", "14:05:09 12/23/26"},
       {"%TIME:HH:mm% %DATE:dddd|>10%", "14:05  Wednesday"},
+      {"%TIME:HH|%", "14"},  // an empty format after the bar: the pattern as it stands
       {"%SL:x% %FOO% %NAME:<300% %SL:% 100%", "%SL:x% %FOO% %NAME:<300% %SL:% 100%"},
       {"%NAME:.3%%NAME:.3%", "ADAADA"},
   };

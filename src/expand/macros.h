@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "host/host_data.h"
 #include "host/records.h"
 
@@ -224,6 +225,29 @@ inline constexpr std::array<Macro, kMacroCount> kMacros = []() consteval {
   }};
 }();
 // clang-format on
+
+// The longest keyword of the list.
+inline constexpr std::size_t kLongestKeyword = [] {
+  std::size_t longest = 0;
+  for (const Macro& m : kMacros)
+    longest = m.keyword().size() > longest ? m.keyword().size() : longest;
+  return longest;
+}();
+
+// The bytes keywords are made of, in either case: letters, digits, '#' and '_'.
+inline constexpr std::array<bool, 256> kKeywordBytes = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const char f = fold(static_cast<char>(c));
+    t[static_cast<std::size_t>(c)] =
+        (f >= 'A' && f <= 'Z') || (f >= '0' && f <= '9') || f == '#' || f == '_';
+  }
+  return t;
+}();
+
+constexpr bool keyword_byte(char c) {
+  return kKeywordBytes[static_cast<unsigned char>(c)];
+}
 
 // The free-space macros end the list in four groups of four, one per drive, C: to F:. Before a
 // group is searched, the line must hold its pre-check text exactly, capitals and all.

@@ -20,9 +20,8 @@ bool expand_text(ReadFile& in, WriteFile& out, Expander& expander) {
       continue;
     }
     // Formatted templates are read in whole lines (up to a ceiling), so no macro is ever cut.
-    const std::string_view piece =
-        reader.next(expander.formatted() ? kFormattedLineLimit
-                                         : kLinePiece - reader.column() % kLinePiece);
+    const std::string_view piece = reader.next(
+        expander.formatted() ? kFormattedLineLimit : kLinePiece - reader.column() % kLinePiece);
     if (piece.empty()) break;
     if (std::memchr(piece.data(), '%', piece.size()) == nullptr) {
       if (!writer.write(piece)) return false;

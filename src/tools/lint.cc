@@ -15,19 +15,12 @@
 namespace tolvek {
 
 namespace {
-constexpr std::size_t kLongestKeyword = 12;
-
 // Something that reads as a macro: '%', a letter, up to 11 letters, digits, '#' or '_', '%'.
 struct Candidate {
   std::size_t at = 0;    // of its first '%' in the text
   std::size_t size = 0;  // both '%' included
   int macro = -1;        // its place in the list, -1 for a name that is no macro
 };
-
-bool keyword_char(char c) {
-  c = fold(c);
-  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#' || c == '_';
-}
 
 int macro_named(std::string_view keyword) {
   for (std::size_t i = 0; i < kMacroCount; ++i) {
@@ -36,16 +29,13 @@ int macro_named(std::string_view keyword) {
   return -1;
 }
 
+// The tokens of the formatted grammar that have no colon: those are what the plain rules
+// could take for macros, at every '%'.
 std::vector<Candidate> candidates(std::string_view text) {
   std::vector<Candidate> found;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%' || i + 1 >= text.size()) continue;
-    const char first = fold(text[i + 1]);
-    if (first < 'A' || first > 'Z') continue;
-    std::size_t end = i + 1;
-    while (end < text.size() && end - i <= kLongestKeyword && keyword_char(text[end])) ++end;
-    if (end >= text.size() || text[end] != '%' || end - i - 1 > kLongestKeyword) continue;
-    found.push_back({i, end - i + 1, macro_named(text.substr(i + 1, end - i - 1))});
+  for (std::size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i + 1)) {
+    const FormattedToken t = formatted_token(text, i);
+    if (t.size != 0 && !t.has_colon) found.push_back({i, t.size, macro_named(t.keyword)});
   }
   return found;
 }
@@ -217,11 +207,11 @@ void check_formatted_line(std::string_view text, std::size_t line, Expander* rea
     if (t.size != 0 && macro < 0) {
       out.push_back(
           {line, at + 1,
-           unknown_text(t.has_spec ? "%" + std::string(t.keyword) + "%" : std::string(token))});
+           unknown_text(t.has_colon ? "%" + std::string(t.keyword) + "%" : std::string(token))});
     } else if (macro >= 0 &&
-               !well_formed(kMacros[static_cast<std::size_t>(macro)], t.spec, t.has_spec)) {
+               !well_formed(kMacros[static_cast<std::size_t>(macro)], t.after_colon, t.has_colon)) {
       out.push_back({line, at + 1,
-                     std::string(token) + " stays as typed: \"" + std::string(t.spec) +
+                     std::string(token) + " stays as typed: \"" + std::string(t.after_colon) +
                          "\" is no format for it"});
     } else if (macro >= 0) {
       at += t.size;

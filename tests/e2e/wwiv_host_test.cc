@@ -32,7 +32,12 @@ class WwivHostTest : public ::testing::Test {
       GTEST_SKIP() << "python3 is not installed";
     if (run((kHost / "bin/bbs").string(), dir.path(), {"-V"}).exit_code == 127)
       GTEST_SKIP() << "the host's runtime libraries are not installed (see its README)";
-    board = dir / "board";
+    use_board("board");
+  }
+
+  // A fresh copy of the host's board, with tolvek in it, as the board of the next calls.
+  void use_board(const std::string& name) {
+    board = dir / name;
     std::filesystem::copy(kHost / "board", board, std::filesystem::copy_options::recursive);
     std::filesystem::copy_file(kTolvekProgram, board / "tolvek");
     // As the host's installer leaves a board: its configuration in config.json alone.
@@ -117,8 +122,10 @@ TEST_F(WwivHostTest, Door32ChainToTheSocket) {
 
 // Two callers on two nodes at once, in both exec modes: each sees their own screen, whole.
 TEST_F(WwivHostTest, TwoCallersAtOnce) {
-  write_file(board / "gfiles/welcome.inp", numbered_screen(500));
   for (const char* mode : {"STDIO", "DOOR32"}) {
+    // A board of its own for each mode: the host may still be closing the last calls' nodes.
+    use_board(std::string("board-") + mode);
+    write_file(board / "gfiles/welcome.inp", numbered_screen(500));
     const std::string chain = std::string(kStdioChain) + (mode[0] == 'D' ? " >&%H" : "");
     std::string ada, grimsby;
     std::thread other([&] { grimsby = call(chain, mode, {"GRIMSBY", "SYSPASS", "SYSOP", 2}); });
