@@ -10,9 +10,10 @@ namespace tolvek {
 // WWIV 5 pumps a STDIO chain's pseudo-terminal to the caller a byte a turn and drops what it
 // has not read once the chain has ended, and the chain's side cannot see how much that is. At
 // most a terminal's buffer (some 12 KB) is still in flight; the host takes in some 70 KB a
-// second, so the wait allows for a third of that speed, and never more than two seconds.
+// second on a quiet machine; the wait allows for a sixth of that speed (a busy board, two
+// nodes pumping at once), and never more than two seconds.
 void wait_for_the_terminal(std::size_t written) {
-  constexpr double kTerminalBuffer = 16 * 1024, kBytesPerSecond = 24 * 1024;
+  constexpr double kTerminalBuffer = 16 * 1024, kBytesPerSecond = 12 * 1024;
   const double in_flight = std::min(static_cast<double>(written), kTerminalBuffer);
   pause_for(std::min(2.0, 0.1 + in_flight / kBytesPerSecond));
 }
