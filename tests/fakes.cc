@@ -71,7 +71,7 @@ std::unique_ptr<ReadFile> MemoryFileSystem::open_read(const std::string& name) {
   opened.push_back(name);
   auto it = files.find(name);
   if (it == files.end()) return nullptr;
-  return std::make_unique<MemoryReadFile>(it->second, 1 << 20, name);
+  return std::make_unique<MemoryReadFile>(it->second, read_chunk, name);
 }
 
 std::unique_ptr<WriteFile> MemoryFileSystem::open_write(const std::string& name,

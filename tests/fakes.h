@@ -46,6 +46,7 @@ class MemoryFileSystem : public FileSystem {
   std::vector<std::string> opened;  // every name asked for, in order
   bool fail_writes = false;
   bool fail_close = false;  // closing fails, and the entry stays as it was
+  std::size_t read_chunk = 1 << 20;  // the most a read of an opened file hands out
 
   std::unique_ptr<ReadFile> open_read(const std::string& name) override;
   std::unique_ptr<WriteFile> open_write(const std::string& name, const ReadFile* source) override;

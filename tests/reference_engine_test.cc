@@ -6,6 +6,8 @@
 #include <random>
 
 #include "expand/engine.h"
+#include "expand/process_file.h"
+#include "io/dos_text.h"
 #include "fakes.h"
 #include "host_fixture.h"
 
@@ -64,6 +66,10 @@ std::string random_line(std::mt19937& rng) {
   static const std::vector<std::string> fragments = [] {
     std::vector<std::string> f = {"%",       "%%",      " ",  "x", "NA", "%NA", "C_FREE_",
                                   "D_FREE_", "c_free_", "\n", "#", "_",  "SL",  "%S"};
+    // Bytes that differ from a keyword's only in bit 5 (a digit's, '#', '_'), a NUL, and bytes
+    // past 0x7F.
+    for (const char* b : {"\x10", "\x13", "\x03", "\x7F", "\xFF", "\xC1"}) f.emplace_back(b);
+    f.emplace_back(1, '\0');
     for (const Macro& m : kMacros) {
       f.emplace_back(m.name);
       f.emplace_back(m.name.substr(0, m.name.size() - 1));
@@ -120,6 +126,89 @@ TEST(ReferenceEngine, EngineGivesTheSameBytes) {
       ASSERT_EQ(a, b) << "line: " << line;
       ASSERT_EQ(disks1.queries, disks2.queries) << "line: " << line;
       ASSERT_EQ(clock1.timer_reads, clock2.timer_reads) << "line: " << line;
+    }
+  }
+}
+
+// Every keyword, in either case, and its near misses: a NUL after it, a byte that differs from
+// one of its bytes in bit 5 only, one byte short or long; at the end of a line and with more
+// text after it.
+TEST(ReferenceEngine, EveryKeywordAndItsNearMisses) {
+  const HostData host = host_from(kBoards[0]);
+  FakeClock clock1, clock2;
+  FakeDisks disks1, disks2;
+  Expander engine(ValueContext{host, clock1, disks1});
+  const ValueContext reference{host, clock2, disks2};
+  for (const Macro& m : kMacros) {
+    const std::string k(m.keyword());
+    std::vector<std::string> spellings = {k, k + '\0', k + "X", k.substr(0, k.size() - 1)};
+    for (std::size_t i = 0; i < k.size(); ++i) {
+      spellings.push_back(k);
+      spellings.back()[i] = static_cast<char>(k[i] ^ 0x20);
+    }
+    for (const std::string& spelling : spellings) {
+      for (const char* after : {"", " and then some more text"}) {
+        std::string a = "%" + spelling + "%" + after, b = a;
+        engine.expand(a);
+        reference_expand(b, reference);
+        ASSERT_EQ(a, b) << "keyword: " << spelling;
+      }
+    }
+  }
+}
+
+// A template of such lines, ended every way a file may end them (LF, CR LF, stray CRs, none),
+// with lines around the piece length and past it, and now and then a Ctrl-Z.
+std::string random_template(std::mt19937& rng) {
+  static const char* const endings[] = {"\n", "\r\n", "\r\n", "\r\r\n", "\r", "", "\n\r"};
+  std::string t;
+  for (int n = static_cast<int>(rng() % 40); n > 0; --n) {
+    std::string line = rng() % 2 ? screen_line(rng) : random_line(rng);
+    if (rng() % 8 == 0) line.resize(157 + rng() % 4, rng() % 2 ? 'x' : '%');
+    t += line;
+    t += endings[rng() % std::size(endings)];
+  }
+  if (rng() % 50 == 0) t.insert(rng() % (t.size() + 1), "\x1A");
+  return t;
+}
+
+// The reference output of a template: each piece the reader hands out, expanded by the
+// reference rules, written as DOS text.
+std::string reference_output(const std::string& tmpl, const ValueContext& ctx) {
+  auto in = memory_file(tmpl);
+  DosTextReader reader(*in);
+  std::string out;
+  for (std::string_view piece; !(piece = reader.next(kLinePiece)).empty();) {
+    std::string line(piece);
+    reference_expand(line, ctx);
+    for (char c : line) {
+      if (c == '\n') out += '\r';
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Whole templates, which take the way from the read buffer to the write buffer where they can:
+// the same bytes as piece by piece, whatever the reads hand out at a time.
+TEST(ReferenceEngine, WholeTemplatesGiveTheSameBytes) {
+  std::mt19937 rng(20261223);
+  for (const char* board : kBoards) {
+    const HostData host = host_from(board);
+    FakeClock clock1, clock2;
+    FakeDisks disks1, disks2;
+    disks1.bytes = disks2.bytes = {0, 512, 3221225472u, 7, 4294967295u};
+    Expander engine(ValueContext{host, clock1, disks1});
+    const ValueContext reference{host, clock2, disks2};
+    MemoryFileSystem fs;
+    for (int i = 0; i < 3000; ++i) {
+      const std::string tmpl = random_template(rng);
+      fs.files["IN"] = tmpl;
+      fs.read_chunk = 1 + rng() % 300;
+      ASSERT_FALSE(process_file("IN", "OUT", engine, fs));
+      ASSERT_EQ(fs.files["OUT"], reference_output(tmpl, reference)) << "template: " << tmpl;
+      ASSERT_EQ(disks1.queries, disks2.queries) << "template: " << tmpl;
+      ASSERT_EQ(clock1.timer_reads, clock2.timer_reads) << "template: " << tmpl;
     }
   }
 }

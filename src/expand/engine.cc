@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -12,15 +13,82 @@
 #include "expand/formatted.h"
 #include "platform/timer.h"
 
+// The inner loop's steps, where inlining decides the speed.
+#if defined(__GNUC__)
+#define TOLVEK_INLINE [[gnu::always_inline]] inline
+#else
+#define TOLVEK_INLINE inline
+#endif
+
 namespace tolvek {
 
 namespace {
 
-// Keywords are told apart well enough by their length and first, second and last letters;
-// the table compares the whole keyword after that.
-std::size_t hash_keyword(std::string_view k) {
-  return k.size() * 7919u + static_cast<unsigned char>(fold(k[0])) * 131u +
-         static_cast<unsigned char>(fold(k[1])) * 31u + static_cast<unsigned char>(fold(k.back()));
+// Keywords are looked up by the bytes of a stretch in two words, '%' after them: no stretch
+// holds one, so no stretch matches a keyword of another length. In the table's key every byte
+// has bit 5 set, which makes the case of letters not matter; a keyword then matches a stretch
+// that equals it with bit 5 set at its letters only.
+using Words = Expander::KeywordWords;
+
+// By stretch length n: `kBytes[n]` keeps the first n bytes, `kPadding[n]` is '%' after them.
+constexpr std::array<Words, 17> byte_masks(unsigned char first, unsigned char rest) {
+  std::array<Words, 17> masks{};
+  for (std::size_t n = 0; n <= 16; ++n) {
+    std::array<unsigned char, 16> b{};
+    for (std::size_t i = 0; i < 16; ++i) b[i] = i < n ? first : rest;
+    const auto w = std::bit_cast<std::array<std::uint64_t, 2>>(b);
+    masks[n] = {{w[0], w[1]}};
+  }
+  return masks;
+}
+constexpr std::array<Words, 17> kBytes = byte_masks(0xFF, 0);
+constexpr std::array<Words, 17> kPadding = byte_masks(0, '%');
+constexpr std::uint64_t kBit5 = 0x2020202020202020u;
+
+// The bytes of a stretch of 1 to 16 characters. `whole_block`: 16 bytes may be read from it.
+TOLVEK_INLINE Words stretch_words(const char* stretch, std::size_t size, bool whole_block) {
+  static_assert(kLongestKeyword <= 16);
+  Words w{};
+  if (whole_block) {
+    std::memcpy(w.words, stretch, 16);
+    w.words[0] &= kBytes[size].words[0];
+    w.words[1] &= kBytes[size].words[1];
+  } else {
+    std::memcpy(w.words, stretch, size);
+  }
+  w.words[0] |= kPadding[size].words[0];
+  w.words[1] |= kPadding[size].words[1];
+  return w;
+}
+
+// The table's slot for a stretch: its key's two words mixed, and their top bits.
+TOLVEK_INLINE std::size_t slot_of(const Words& w) {
+  const std::uint64_t a = w.words[0] | kBit5, b = w.words[1] | kBit5;
+  return static_cast<std::size_t>((a * 0x9E3779B97F4A7C15u + b * 0xC2B2AE3D27D4EB4Fu) >> 55);
+}
+
+// Copies the short pieces a line is made of without a call; longer ones with memcpy.
+TOLVEK_INLINE char* copy_piece(char* to, const char* from, std::size_t n) {
+  if (n > 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {  // two words that may overlap
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else if (n != 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+  return to + n;
 }
 
 bool can_start_keyword(char c) {
@@ -41,50 +109,82 @@ Expander::Expander(const ValueContext& ctx) : ctx_(ctx) {
     number_[i] = shows_number(m);
     if (m.fixed()) fixed_[i] = macro_value(m, ctx_);
     // One pass takes the macros whose value holds no '%' a later macro would see (the clock's
-    // never do; a caller's typed text is never searched) and that are no drive macro.
-    one_pass_macro_[i] =
-        i < kFirstDiskMacro && (m.typed || !m.fixed() || fixed_[i].find('%') == std::string::npos);
-    std::size_t slot = hash_keyword(m.keyword()) % names_.size();
+    // never do; a caller's typed text is never searched) and that are no drive macro;
+    // expand_lines writes values as they stand, so takes none with a line feed.
+    OnePassMacro& o = one_pass_macros_[i];
+    o.value = fixed_[i];
+    o.name_size = static_cast<std::uint8_t>(m.name.size());
+    o.looked_up = !m.fixed();
+    if (i < kFirstDiskMacro && (m.typed || !m.fixed() || fixed_[i].find('%') == std::string::npos))
+      o.takes = fixed_[i].find('\n') == std::string::npos ? kInPieces | kWhole : kInPieces;
+    const std::string_view k = m.keyword();
+    KeywordEntry& e = keywords_[i];
+    e.cased = stretch_words(k.data(), k.size(), false);
+    std::array<unsigned char, 16> letters{};
+    for (std::size_t b = 0; b < k.size(); ++b) letters[b] = k[b] >= 'A' && k[b] <= 'Z' ? 0x20 : 0;
+    std::memcpy(e.letters.words, letters.data(), letters.size());
+    e.cased.words[0] |= e.letters.words[0];
+    e.cased.words[1] |= e.letters.words[1];
+    std::size_t slot = slot_of(e.cased);
     while (names_[slot] != 0) slot = (slot + 1) % names_.size();
     names_[slot] = static_cast<std::uint8_t>(i + 1);
   }
+  percents_.resize(kLinePiece + 1);
+  hits_.resize(kLinePiece);
 }
 
 Expander::Expander(const ValueContext& ctx, ValueSource values) : Expander(ctx) {
   values_ = std::move(values);
+  for (OnePassMacro& o : one_pass_macros_) o.looked_up = true;
 }
 
-int Expander::lookup(std::string_view stretch) const {
-  // Every keyword has two characters at least (the hash reads the first two).
-  if (stretch.size() < 2 || stretch.size() > kLongestKeyword) return -1;
-  for (std::size_t slot = hash_keyword(stretch) % names_.size(); names_[slot] != 0;
-       slot = (slot + 1) % names_.size()) {
+
+// A stretch of 2 to kLongestKeyword characters: the macro it names, or -1; -2 when it holds a
+// character no keyword has. `whole_block`: 16 bytes may be read from `stretch`.
+// A stretch of 2 to kLongestKeyword characters: the macro it names, or -1. `whole_block`: 16
+// bytes may be read from `stretch`.
+TOLVEK_INLINE int Expander::lookup_keyword(const char* stretch, std::size_t size,
+                                           bool whole_block) const {
+  const Words w = stretch_words(stretch, size, whole_block);
+  for (std::size_t slot = slot_of(w); names_[slot] != 0; slot = (slot + 1) % names_.size()) {
     const std::size_t index = names_[slot] - 1u;
-    const std::string_view keyword = kMacros[index].keyword();
-    if (keyword.size() == stretch.size() && folded_equal(stretch.data(), keyword))
+    const KeywordEntry& e = keywords_[index];
+    if ((w.words[0] | e.letters.words[0]) == e.cased.words[0] &&
+        (w.words[1] | e.letters.words[1]) == e.cased.words[1])
       return static_cast<int>(index);
   }
   return -1;
 }
 
-void Expander::scan(const std::string& line) {
-  marks_.clear();
-  const char* const d = line.data();
-  const std::size_t n = line.size();
-  std::size_t i = 0;
+int Expander::lookup(std::string_view stretch) const {
+  // Every keyword has two characters at least (the hash reads the first two).
+  if (stretch.size() < 2 || stretch.size() > kLongestKeyword) return -1;
+  return lookup_keyword(stretch.data(), stretch.size(), false);
+}
+
+// Puts the positions of the '%' of the text in percents_ and returns how many there are.
+std::size_t Expander::find_percents(const char* d, std::size_t n) {
+  if (percents_.size() < n) percents_.resize(n);
+  std::uint32_t* const out = percents_.data();
+  std::size_t count = 0, i = 0;
 #if defined(__SSE2__)
   const __m128i percent = _mm_set1_epi8('%');
   for (; i + 16 <= n; i += 16) {
     auto mask = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)), percent)));
     for (; mask != 0; mask &= mask - 1)
-      marks_.push_back(
-          {static_cast<std::uint32_t>(i + static_cast<std::size_t>(std::countr_zero(mask))), -1});
+      out[count++] = static_cast<std::uint32_t>(i + static_cast<std::size_t>(std::countr_zero(mask)));
   }
 #endif
   for (; i < n; ++i) {
-    if (d[i] == '%') marks_.push_back({static_cast<std::uint32_t>(i), -1});
+    if (d[i] == '%') out[count++] = static_cast<std::uint32_t>(i);
   }
+  return count;
+}
+
+void Expander::scan(const std::string& line, std::size_t percents) {
+  marks_.clear();
+  for (std::size_t i = 0; i < percents; ++i) marks_.push_back({percents_[i], -1});
   if (!typed_.empty()) seal_typed_text();
   for (std::size_t m = 0; m + 1 < marks_.size(); ++m) {
     if (marks_[m].hit != kSealed) marks_[m].hit = lookup_between(line, m);
@@ -160,7 +260,7 @@ void Expander::replace(std::string& line, std::size_t at, std::size_t macro,
     if (typed) typed_.insert(after, Range{pos, pos + static_cast<std::uint32_t>(value.size())});
   }
   if (!typed && value.find('%') != std::string_view::npos) {
-    scan(line);
+    scan(line, find_percents(line.data(), line.size()));
     return;
   }
   // The joined stretch runs through typed text when either half did or the value is typed.
@@ -244,81 +344,183 @@ bool Expander::append_formatted(std::size_t macro, std::string_view after_colon,
   return true;
 }
 
-// Whether the stretch after marks_[m] can take no part in any macro, however the line changes
-// around it: it holds a byte no keyword has, or is longer than every keyword. Joined with a
-// value, it stays so.
-bool Expander::inert(const std::string& line, std::size_t m) const {
-  const std::size_t begin = marks_[m].pos + 1u;
-  const std::size_t size = marks_[m + 1].pos - begin;
-  if (size > kLongestKeyword) return true;
-  for (std::size_t i = begin; i < begin + size; ++i) {
-    if (!keyword_byte(line[i])) return true;
+// The common line in one pass. When every stretch between two '%' is either a macro the
+// one-pass way takes (see the constructor: its value holds no '%' that later macros would see,
+// and it is no drive macro) or inert, and no two macros share a '%', the rules come down to
+// this: the first occurrence of each macro found gets its value, in place, and nothing inserted
+// is ever looked at again. An inert stretch can take no part in any macro however the line
+// changes around it: it holds a byte no keyword has, or is longer than every keyword; joined
+// with a value, it stays so. (A macro that begins another's keyword can make the search for
+// that one skip a '%', but only the one that opens the inert stretch after it.)
+//
+// A line is taken stretch by stretch, from left to right, with one_pass_stretch() (false when
+// the line is not of that kind); end_one_pass() then takes the values, in list order, as the
+// rules take them. hits_ holds the first occurrences.
+struct Expander::OnePass {
+  Hit* hits;
+  std::uint8_t takes;  // kInPieces or kWhole
+  std::size_t count = 0;
+  std::uint64_t seen[2] = {0, 0};  // the macros found, by list position
+  bool previous_hit = false;       // the stretch before is a macro
+  bool looks_up = false;           // a value is to be taken when the line is done
+};
+
+// The stretch after the '%' at `at` in `text`, `size` characters long; the text may be read up
+// to `text_end`.
+TOLVEK_INLINE bool Expander::one_pass_stretch(OnePass& pass, const char* text, std::uint32_t at,
+                                              std::size_t size, const char* text_end) const {
+  const char* const stretch = text + at + 1;
+  if (size == 0) return false;  // "%%" swallows a '%' of its own
+  const int found = size > kLongestKeyword || !keyword_byte(*stretch) ? -2
+                    : size == 1 ? -1
+                                : lookup_keyword(stretch, size, stretch + 16 <= text_end);
+  if (found == -2 || (found == -1 && !std::all_of(stretch, stretch + size, keyword_byte))) {
+    pass.previous_hit = false;  // inert
+    return true;
   }
-  return false;
+  if (found < 0 || pass.previous_hit) return false;
+  const auto macro = static_cast<std::size_t>(found);
+  const OnePassMacro& o = one_pass_macros_[macro];
+  if ((o.takes & pass.takes) == 0) return false;
+  pass.previous_hit = true;
+  const std::uint64_t bit = std::uint64_t{1} << (macro % 64);
+  if ((pass.seen[macro / 64] & bit) == 0) {  // a later occurrence stays as typed
+    pass.seen[macro / 64] |= bit;
+    pass.hits[pass.count++] = {at, static_cast<std::uint32_t>(macro)};
+    pass.looks_up = pass.looks_up || o.looked_up;
+  }
+  return true;
 }
 
-// The common line in one pass. When every stretch between two '%' is either a macro (one whose
-// value holds no '%' that later macros would see, and no drive macro) or inert, and no two
-// macros share a '%', the rules come down to this: the first occurrence of each macro found
-// gets its value, in place, and nothing inserted is ever looked at again. (A joined stretch
-// holds an inert one, so it is inert too; a macro that begins another's keyword can make the
-// search for that one skip a '%', but only the one that opens the inert stretch after it.)
-// Values are taken in list order, as the rules take them. False, with the line untouched,
-// when the line is not of that kind.
-bool Expander::one_pass(std::string& line) {
-  if (marks_.size() < 2) return true;  // no stretch: nothing to replace
-  hits_.clear();
-  bool previous_hit = false;
-  for (std::size_t m = 0; m + 1 < marks_.size(); ++m) {
-    const int hit = marks_[m].hit;
-    if (hit >= 0) {
-      if (previous_hit || !one_pass_macro_[static_cast<std::size_t>(hit)]) return false;
-      hits_.push_back({static_cast<std::uint32_t>(m), hit});
-      previous_hit = true;
-    } else {
-      if (!inert(line, m)) return false;
-      previous_hit = false;
-    }
-  }
-  if (hits_.empty()) return true;
-  // The first occurrence of each macro (later ones are marked -1 and stay as typed), then the
-  // values in list order: the set bits of `seen`, lowest first.
-  std::uint64_t seen[2] = {0, 0};
-  for (Mark& h : hits_) {
-    const auto macro = static_cast<std::size_t>(h.hit);
-    const std::uint64_t bit = std::uint64_t{1} << (macro % 64);
-    if (seen[macro / 64] & bit) {
-      h.hit = -1;
-      continue;
-    }
-    seen[macro / 64] |= bit;
-  }
+void Expander::end_one_pass(const OnePass& pass) {
+  hit_count_ = pass.count;
+  if (!pass.looks_up) return;  // the fixed values are taken already
   for (std::size_t word = 0; word < 2; ++word) {
-    for (std::uint64_t bits = seen[word]; bits != 0; bits &= bits - 1) {
+    for (std::uint64_t bits = pass.seen[word]; bits != 0; bits &= bits - 1) {
       const std::size_t macro = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-      const Macro& m = kMacros[macro];
-      if (values_) {
-        values_in_order_[macro] = scratch_[macro] = values_(macro);
-      } else if (m.fixed()) {
-        values_in_order_[macro] = fixed_[macro];
+      if (!one_pass_macros_[macro].looked_up) continue;
+      scratch_[macro] = values_ ? values_(macro) : macro_value(kMacros[macro], ctx_);
+      one_pass_macros_[macro].value = scratch_[macro];
+    }
+  }
+}
+
+// The line `text` with its `marks` '%' in percents_.
+bool Expander::one_pass(const char* text, const char* text_end, std::size_t marks) {
+  OnePass pass{hits_.data(), kInPieces};
+  for (std::size_t m = 0; m + 1 < marks; ++m) {
+    if (!one_pass_stretch(pass, text, percents_[m], percents_[m + 1] - percents_[m] - 1,
+                          text_end))
+      return false;
+  }
+  end_one_pass(pass);
+  return true;
+}
+
+// What emit_one_pass puts: from `from` up to the end of the last macro in `text`, expanded.
+std::size_t Expander::one_pass_size(const char* from, const char* text) const {
+  const Hit last = hits_[hit_count_ - 1];
+  std::size_t size = static_cast<std::size_t>(text - from) + last.at;
+  for (std::size_t h = 0; h < hit_count_; ++h) {
+    const OnePassMacro& o = one_pass_macros_[hits_[h].macro];
+    size += o.value.size() - (h + 1 < hit_count_ ? o.name_size : 0u);
+  }
+  return size;
+}
+
+// Puts what stands from `from` up to each macro one_pass found in `text`, then its value;
+// returns where the text after the last of them begins.
+template <class Put>
+const char* Expander::emit_one_pass(const char* text, const char* from, Put put) const {
+  for (std::size_t h = 0; h < hit_count_; ++h) {
+    const Hit hit = hits_[h];
+    const OnePassMacro& o = one_pass_macros_[hit.macro];
+    put(from, text + hit.at);
+    put(o.value.data(), o.value.data() + o.value.size());
+    from = text + hit.at + o.name_size;
+  }
+  return from;
+}
+
+std::size_t Expander::expand_lines(std::string_view lines, DosTextWriter& out) {
+  if (formatted_ || values_) return 0;
+  const char* const begin = lines.data();
+  const char* const end = begin + lines.size();
+  const char* line = begin;
+  const char* pending = begin;  // read and not yet written: it stands in the output as it is
+  const auto put = [&out](const char* b, const char* e) {
+    out.write_verbatim({b, static_cast<std::size_t>(e - b)});
+  };
+  while (line != end) {
+    // The line's '%' and carriage returns, up to its line feed. A line (CRs dropped, LF kept)
+    // of more than one piece is not looked at further.
+    const std::size_t limit = std::min<std::size_t>(static_cast<std::size_t>(end - line), kLinePiece + 1);
+    // Each stretch is taken as soon as the '%' that ends it is found.
+    std::size_t crs = 0, lf = limit, i = 0;
+    std::int64_t last = -1;  // the '%' before, or -1
+    bool taken = true;
+    OnePass pass{hits_.data(), kWhole};
+    const auto percent_at = [&](std::size_t at) {
+      if (last >= 0)
+        taken = taken && one_pass_stretch(pass, line, static_cast<std::uint32_t>(last),
+                                          at - static_cast<std::size_t>(last) - 1, end);
+      last = static_cast<std::int64_t>(at);
+    };
+#if defined(__SSE2__)
+    const __m128i percent = _mm_set1_epi8('%'), cr = _mm_set1_epi8('\r'),
+                  newline = _mm_set1_epi8('\n');
+    for (; i + 16 <= limit; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+      auto pm = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, percent)));
+      auto cm = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+      const auto lm = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, newline)));
+      if (lm != 0) {
+        const unsigned before = (lm & (0u - lm)) - 1u;
+        pm &= before;
+        cm &= before;
+        lf = i + static_cast<std::size_t>(std::countr_zero(lm));
+      }
+      for (; pm != 0; pm &= pm - 1) percent_at(i + static_cast<std::size_t>(std::countr_zero(pm)));
+      if (cm != 0) crs += (cm & (cm - 1)) != 0 ? 2 : 1;  // counted up to two
+      if (lm != 0 || !taken) break;
+    }
+    if (lf == limit && taken)
+#endif
+      for (; i < limit; ++i) {
+        if (line[i] == '%') percent_at(i);
+        if (line[i] == '\r') ++crs;
+        if (line[i] == '\n') {
+          lf = i;
+          break;
+        }
+      }
+    if (!taken) break;
+    if (lf == limit) break;  // longer than a piece, or the last line without its line feed
+    // Carriage returns are dropped when read: only one, right before the line feed, keeps
+    // the line what it is in the file.
+    const bool dos_line = lf > 0 && line[lf - 1] == '\r';
+    if (crs > (dos_line ? 1u : 0u) || lf + (dos_line ? 0u : 1u) > kLinePiece) break;
+    if (pass.count != 0) {
+      end_one_pass(pass);
+      // Straight into the write buffer where it has room for all of it.
+      if (char* to = out.room(one_pass_size(pending, line))) {
+        pending = emit_one_pass(line, pending, [&to](const char* b, const char* e) {
+          to = copy_piece(to, b, static_cast<std::size_t>(e - b));
+        });
+        out.advance(to);
       } else {
-        values_in_order_[macro] = scratch_[macro] = macro_value(m, ctx_);
+        pending = emit_one_pass(line, pending, put);
       }
     }
+    if (!dos_line) {
+      put(pending, line + lf);
+      out.write_verbatim("\r\n");
+      pending = line + lf + 1;
+    }
+    line += lf + 1;
   }
-  std::string& out = out_;
-  out.clear();
-  std::size_t copied = 0;
-  for (const Mark& h : hits_) {
-    if (h.hit < 0) continue;
-    const auto macro = static_cast<std::size_t>(h.hit);
-    const std::size_t at = marks_[h.pos].pos;
-    out.append(line, copied, at - copied).append(values_in_order_[macro]);
-    copied = at + kMacros[macro].name.size();
-  }
-  out.append(line, copied, std::string::npos);
-  line.swap(out);
-  return true;
+  put(pending, line);
+  return static_cast<std::size_t>(line - begin);
 }
 
 void Expander::expand(std::string& line) {
@@ -326,9 +528,21 @@ void Expander::expand(std::string& line) {
     expand_formatted(line);
     return;
   }
+  const std::size_t percents = find_percents(line.data(), line.size());
+  if (percents < 2) return;  // no stretch: nothing to replace
+  if (one_pass(line.data(), line.data() + line.size(), percents)) {
+    if (hit_count_ == 0) return;
+    std::string& out = out_;
+    out.clear();
+    const char* rest = emit_one_pass(line.data(), line.data(), [&](const char* b, const char* e) {
+      out.append(b, static_cast<std::size_t>(e - b));
+    });
+    out.append(rest, static_cast<std::size_t>(line.data() + line.size() - rest));
+    line.swap(out);
+    return;
+  }
   typed_.clear();
-  scan(line);
-  if (one_pass(line)) return;
+  scan(line, percents);
   std::size_t next = 0;                             // the first list position not yet searched
   std::size_t open_group = kDrivePrechecks.size();  // the drive group whose pre-check held
   for (;;) {

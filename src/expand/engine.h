@@ -23,8 +23,13 @@
 
 #include "expand/formatted.h"
 #include "expand/macros.h"
+#include "io/dos_text.h"
 
 namespace tolvek {
+
+// Template lines are taken in pieces of at most this many characters; each piece is expanded
+// on its own.
+inline constexpr std::size_t kLinePiece = 159;
 
 class Expander {
  public:
@@ -39,21 +44,41 @@ class Expander {
   // macros from left to right (expand/formatted.h).
   void expand(std::string& line);
 
+  // Expands whole lines from the start of `lines` (template bytes as read: from the start of a
+  // line, carriage returns included, free of Ctrl-Z) and writes them to `out` as DOS text, for
+  // as long as each line is a single piece that the one-pass way takes whole (see one_pass).
+  // Returns the bytes of `lines` taken; the line after them is for expand(). Stops early when
+  // a write fails (see out.ok()).
+  std::size_t expand_lines(std::string_view lines, DosTextWriter& out);
+
   // Formatted templates (/F): whole lines, every occurrence, formats after a colon.
   void set_formatted(bool on) { formatted_ = on; }
   bool formatted() const { return formatted_; }
 
+   // The bytes of a keyword or a stretch, '%' after them.
+  struct KeywordWords {
+    std::uint64_t words[2] = {0, 0};
+  };
+
  private:
   void expand_formatted(std::string& line);
-  bool one_pass(std::string& line);
-  bool inert(const std::string& line, std::size_t m) const;
+  std::size_t find_percents(const char* text, std::size_t size);
+  struct OnePass;
+  bool one_pass_stretch(OnePass& pass, const char* text, std::uint32_t at, std::size_t size,
+                        const char* text_end) const;
+  void end_one_pass(const OnePass& pass);
+  bool one_pass(const char* text, const char* text_end, std::size_t marks);
+  std::size_t one_pass_size(const char* from, const char* text) const;
+  template <class Put>
+  const char* emit_one_pass(const char* text, const char* from, Put put) const;
   bool append_formatted(std::size_t macro, std::string_view after_colon, bool has_colon,
                         std::string& out);
-  void scan(const std::string& line);
+  void scan(const std::string& line, std::size_t percents);
   void seal_typed_text();
   bool holds_outside_typed(const std::string& line, std::string_view text) const;
   void replace(std::string& line, std::size_t at, std::size_t macro, std::string_view value);
   int lookup(std::string_view stretch) const;
+  int lookup_keyword(const char* stretch, std::size_t size, bool whole_block) const;
   int lookup_between(const std::string& line, std::size_t mark) const;
   std::size_t walk(const std::string& line, std::size_t macro) const;
 
@@ -62,12 +87,16 @@ class Expander {
   bool formatted_ = false;
   std::string out_;
   std::array<bool, kMacroCount> number_{};          // values that align right when formatted
-  std::array<bool, kMacroCount> one_pass_macro_{};  // macros the one-pass way may take
   std::string last_format_;                         // the format parsed last, and what it gave
   ValueFormat last_value_format_;
   bool last_format_ok_ = true;                  // the empty format: the value as it stands
   std::array<std::string, kMacroCount> fixed_;  // values that cannot change during the run
   std::array<std::uint8_t, 512> names_{};       // hash of a keyword -> macro index + 1
+  // Each macro's keyword with bit 5 set at its letters, and those bits.
+  struct KeywordEntry {
+    KeywordWords cased, letters;
+  };
+  std::array<KeywordEntry, kMacroCount> keywords_{};
   // A '%' of the line, and the macro whose keyword stands between it and the next '%' (-1 for
   // none, and always for the last '%', which no '%' closes; kSealed for a stretch through
   // typed text).
@@ -77,9 +106,23 @@ class Expander {
   };
   static constexpr std::int32_t kSealed = -2;
   std::vector<Mark> marks_;
-  // For the one-pass way: the macros found (stretch index in pos) and their values.
-  std::vector<Mark> hits_;
-  std::array<std::string_view, kMacroCount> values_in_order_{};
+  // The one-pass way: what it needs of each macro, the line's '%' positions, and the first
+  // occurrence of each macro found (the position of its first '%').
+  struct OnePassMacro {
+    std::string_view value;      // the fixed value, or the one taken for the line
+    std::uint8_t name_size = 0;  // percent signs included
+    std::uint8_t takes = 0;      // kInPieces: expand() may take it; kWhole: expand_lines may
+    bool looked_up = false;      // its value is taken for each line
+  };
+  static constexpr std::uint8_t kInPieces = 1, kWhole = 2;
+  std::array<OnePassMacro, kMacroCount> one_pass_macros_{};
+  std::vector<std::uint32_t> percents_;
+  struct Hit {
+    std::uint32_t at;
+    std::uint32_t macro;
+  };
+  std::vector<Hit> hits_;
+  std::size_t hit_count_ = 0;
   std::array<std::string, kMacroCount> scratch_;
   // Where typed text stands in the line: [begin, end) ranges, in order, never empty.
   struct Range {

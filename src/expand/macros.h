@@ -234,19 +234,20 @@ inline constexpr std::size_t kLongestKeyword = [] {
   return longest;
 }();
 
-// The bytes keywords are made of, in either case: letters, digits, '#' and '_'.
-inline constexpr std::array<bool, 256> kKeywordBytes = [] {
-  std::array<bool, 256> t{};
+// The bytes keywords are made of, in either case: letters, digits, '#' and '_'. Each maps to
+// the byte as keywords write it (letters in capitals), every other byte to 0.
+inline constexpr std::array<char, 256> kKeywordFold = [] {
+  std::array<char, 256> t{};
   for (int c = 0; c < 256; ++c) {
     const char f = fold(static_cast<char>(c));
-    t[static_cast<std::size_t>(c)] =
-        (f >= 'A' && f <= 'Z') || (f >= '0' && f <= '9') || f == '#' || f == '_';
+    if ((f >= 'A' && f <= 'Z') || (f >= '0' && f <= '9') || f == '#' || f == '_')
+      t[static_cast<std::size_t>(c)] = f;
   }
   return t;
 }();
 
 constexpr bool keyword_byte(char c) {
-  return kKeywordBytes[static_cast<unsigned char>(c)];
+  return kKeywordFold[static_cast<unsigned char>(c)] != 0;
 }
 
 // The free-space macros end the list in four groups of four, one per drive, C: to F:. Before a

@@ -19,6 +19,13 @@ bool expand_text(ReadFile& in, WriteFile& out, Expander& expander) {
       if (!ok) return false;
       continue;
     }
+    // Lines the one-pass way takes whole go from the read buffer straight to the write buffer.
+    if (const std::size_t taken = expander.expand_lines(reader.buffered_lines(), writer);
+        taken != 0) {
+      if (!writer.ok()) return false;
+      reader.skip(taken);
+      continue;
+    }
     // Formatted templates are read in whole lines (up to a ceiling), so no macro is ever cut.
     const std::string_view piece = reader.next(
         expander.formatted() ? kFormattedLineLimit : kLinePiece - reader.column() % kLinePiece);

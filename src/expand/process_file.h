@@ -10,10 +10,6 @@
 
 namespace tolvek {
 
-// Template lines are taken in pieces of at most this many characters; each piece is expanded
-// on its own.
-inline constexpr std::size_t kLinePiece = 159;
-
 // Formatted templates (/F) are read in whole lines up to this many characters.
 inline constexpr std::size_t kFormattedLineLimit = 1 << 20;
 

@@ -112,6 +112,17 @@ std::string_view DosTextReader::whole_lines_without(char stop, bool& as_dos_text
   }
 }
 
+std::string_view DosTextReader::buffered_lines() {
+  if (column_ != 0) return {};
+  for (bool read_on = true;; read_on = false) {
+    const char* const begin = buf_.get() + pos_;
+    const char* cut = buf_.get() + end_;
+    while (cut != begin && cut[-1] != '\n') --cut;
+    if (cut != begin) return {begin, static_cast<std::size_t>(cut - begin)};
+    if (!read_on || !refill()) return {};
+  }
+}
+
 DosTextWriter::DosTextWriter(WriteFile& file, std::size_t buffer_size)
     : file_(file), capacity_(buffer_size), buf_(new char[buffer_size]) {}
 
@@ -148,14 +159,13 @@ bool DosTextWriter::write_stripped(std::string_view raw) {
   }
 }
 
-bool DosTextWriter::write_verbatim(std::string_view bytes) {
-  if (!ok_) return false;
-  if (used_ + bytes.size() > capacity_) {
-    if (!flush()) return false;
-    if (bytes.size() >= capacity_) return ok_ = file_.write(bytes.data(), bytes.size());
-  }
-  std::memcpy(buf_.get() + used_, bytes.data(), bytes.size());
-  used_ += bytes.size();
+// What does not fit: the buffer is written first, then the bytes are buffered, or written
+// straight when they would fill the buffer on their own.
+bool DosTextWriter::write_through(std::string_view bytes) {
+  if (!flush()) return false;
+  if (bytes.size() >= capacity_) return ok_ = file_.write(bytes.data(), bytes.size());
+  std::memcpy(buf_.get(), bytes.data(), bytes.size());
+  used_ = bytes.size();
   return true;
 }
 

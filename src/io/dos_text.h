@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,12 @@ class DosTextReader {
   // after a CR. Empty when the next line does not qualify or is not wholly buffered.
   std::string_view whole_lines_without(char stop, bool& as_dos_text);
 
+  // The whole lines buffered, from the start of a line on, as they stand in the file (reading
+  // on once when the first of them is not wholly buffered). Empty when not at the start of a
+  // line or when no whole line is buffered. skip() then takes some of them.
+  std::string_view buffered_lines();
+  void skip(std::size_t bytes) { pos_ += bytes; }
+
  private:
   bool refill();
 
@@ -51,11 +58,27 @@ class DosTextWriter {
   // Writes raw file text as DOS text: its carriage returns dropped, then written like write().
   bool write_stripped(std::string_view raw);
   // Writes bytes that are DOS text already, unchanged.
-  bool write_verbatim(std::string_view bytes);
+  bool write_verbatim(std::string_view bytes) {
+    if (used_ + bytes.size() > capacity_) return write_through(bytes);
+    std::memcpy(buf_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    return ok_;
+  }
+  // Room in the buffer for `size` bytes of DOS text, written there and then handed over with
+  // advance(the end of them). Null when the buffer is smaller, or after a failed write.
+  char* room(std::size_t size) {
+    if (used_ + size > capacity_ && (size > capacity_ || !flush())) return nullptr;
+    return buf_.get() + used_;
+  }
+  void advance(const char* end) { used_ = static_cast<std::size_t>(end - buf_.get()); }
   // Writes what is buffered; true when everything written so far reached the file.
   bool flush();
+  // False once any write has failed.
+  bool ok() const { return ok_; }
 
  private:
+  bool write_through(std::string_view bytes);
+
   WriteFile& file_;
   std::size_t capacity_;
   std::unique_ptr<char[]> buf_;
