@@ -114,7 +114,7 @@ Expander::Expander(const ValueContext& ctx) : ctx_(ctx) {
     OnePassMacro& o = one_pass_macros_[i];
     o.value = fixed_[i];
     o.name_size = static_cast<std::uint8_t>(m.name.size());
-    o.looked_up = !m.fixed();
+    if (!m.fixed()) looked_up_[i / 64] |= std::uint64_t{1} << (i % 64);
     if (i < kFirstDiskMacro && (m.typed || !m.fixed() || fixed_[i].find('%') == std::string::npos))
       o.takes = fixed_[i].find('\n') == std::string::npos ? kInPieces | kWhole : kInPieces;
     const std::string_view k = m.keyword();
@@ -135,7 +135,7 @@ Expander::Expander(const ValueContext& ctx) : ctx_(ctx) {
 
 Expander::Expander(const ValueContext& ctx, ValueSource values) : Expander(ctx) {
   values_ = std::move(values);
-  for (OnePassMacro& o : one_pass_macros_) o.looked_up = true;
+  looked_up_[0] = looked_up_[1] = ~std::uint64_t{0};
 }
 
 
@@ -362,7 +362,7 @@ struct Expander::OnePass {
   std::size_t count = 0;
   std::uint64_t seen[2] = {0, 0};  // the macros found, by list position
   bool previous_hit = false;       // the stretch before is a macro
-  bool looks_up = false;           // a value is to be taken when the line is done
+  std::size_t growth = 0;          // what the fixed values add, less their names (wrapping)
 };
 
 // The stretch after the '%' at `at` in `text`, `size` characters long; the text may be read up
@@ -387,20 +387,26 @@ TOLVEK_INLINE bool Expander::one_pass_stretch(OnePass& pass, const char* text, s
   if ((pass.seen[macro / 64] & bit) == 0) {  // a later occurrence stays as typed
     pass.seen[macro / 64] |= bit;
     pass.hits[pass.count++] = {at, static_cast<std::uint32_t>(macro)};
-    pass.looks_up = pass.looks_up || o.looked_up;
+    pass.growth += o.value.size() - o.name_size;  // a value looked up is added when taken
   }
   return true;
 }
 
-void Expander::end_one_pass(const OnePass& pass) {
+TOLVEK_INLINE void Expander::end_one_pass(OnePass& pass) {
   hit_count_ = pass.count;
-  if (!pass.looks_up) return;  // the fixed values are taken already
+  const std::uint64_t look_up[2] = {pass.seen[0] & looked_up_[0], pass.seen[1] & looked_up_[1]};
+  if ((look_up[0] | look_up[1]) != 0) take_values(look_up, pass);
+}
+
+void Expander::take_values(const std::uint64_t (&look_up)[2], OnePass& pass) {
   for (std::size_t word = 0; word < 2; ++word) {
-    for (std::uint64_t bits = pass.seen[word]; bits != 0; bits &= bits - 1) {
+    for (std::uint64_t bits = look_up[word]; bits != 0; bits &= bits - 1) {
       const std::size_t macro = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-      if (!one_pass_macros_[macro].looked_up) continue;
+      OnePassMacro& o = one_pass_macros_[macro];
+      pass.growth -= o.value.size();
       scratch_[macro] = values_ ? values_(macro) : macro_value(kMacros[macro], ctx_);
-      one_pass_macros_[macro].value = scratch_[macro];
+      o.value = scratch_[macro];
+      pass.growth += o.value.size();
     }
   }
 }
@@ -418,14 +424,10 @@ bool Expander::one_pass(const char* text, const char* text_end, std::size_t mark
 }
 
 // What emit_one_pass puts: from `from` up to the end of the last macro in `text`, expanded.
-std::size_t Expander::one_pass_size(const char* from, const char* text) const {
+std::size_t Expander::one_pass_size(const OnePass& pass, const char* from, const char* text) const {
   const Hit last = hits_[hit_count_ - 1];
-  std::size_t size = static_cast<std::size_t>(text - from) + last.at;
-  for (std::size_t h = 0; h < hit_count_; ++h) {
-    const OnePassMacro& o = one_pass_macros_[hits_[h].macro];
-    size += o.value.size() - (h + 1 < hit_count_ ? o.name_size : 0u);
-  }
-  return size;
+  return static_cast<std::size_t>(text - from) + last.at + one_pass_macros_[last.macro].name_size +
+         pass.growth;
 }
 
 // Puts what stands from `from` up to each macro one_pass found in `text`, then its value;
@@ -452,11 +454,12 @@ std::size_t Expander::expand_lines(std::string_view lines, DosTextWriter& out) {
     out.write_verbatim({b, static_cast<std::size_t>(e - b)});
   };
   while (line != end) {
-    // The line's '%' and carriage returns, up to its line feed. A line (CRs dropped, LF kept)
-    // of more than one piece is not looked at further.
-    const std::size_t limit = std::min<std::size_t>(static_cast<std::size_t>(end - line), kLinePiece + 1);
+    // The line's '%' up to its end: its first CR or LF. A line (CRs dropped, LF kept) of more
+    // than one piece is not looked at further.
+    const std::size_t limit =
+        std::min<std::size_t>(static_cast<std::size_t>(end - line), kLinePiece + 1);
     // Each stretch is taken as soon as the '%' that ends it is found.
-    std::size_t crs = 0, lf = limit, i = 0;
+    std::size_t stop = limit, i = 0;
     std::int64_t last = -1;  // the '%' before, or -1
     bool taken = true;
     OnePass pass{hits_.data(), kWhole};
@@ -472,38 +475,31 @@ std::size_t Expander::expand_lines(std::string_view lines, DosTextWriter& out) {
     for (; i + 16 <= limit; i += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
       auto pm = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, percent)));
-      auto cm = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
-      const auto lm = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, newline)));
-      if (lm != 0) {
-        const unsigned before = (lm & (0u - lm)) - 1u;
-        pm &= before;
-        cm &= before;
-        lf = i + static_cast<std::size_t>(std::countr_zero(lm));
+      const auto em = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, newline))));
+      if (em != 0) {
+        pm &= (em & (0u - em)) - 1u;
+        stop = i + static_cast<std::size_t>(std::countr_zero(em));
       }
       for (; pm != 0; pm &= pm - 1) percent_at(i + static_cast<std::size_t>(std::countr_zero(pm)));
-      if (cm != 0) crs += (cm & (cm - 1)) != 0 ? 2 : 1;  // counted up to two
-      if (lm != 0 || !taken) break;
+      if (em != 0 || !taken) break;
     }
-    if (lf == limit && taken)
+    if (stop == limit && taken)
 #endif
-      for (; i < limit; ++i) {
+      for (; i < limit && line[i] != '\r' && line[i] != '\n'; ++i) {
         if (line[i] == '%') percent_at(i);
-        if (line[i] == '\r') ++crs;
-        if (line[i] == '\n') {
-          lf = i;
-          break;
-        }
       }
-    if (!taken) break;
-    if (lf == limit) break;  // longer than a piece, or the last line without its line feed
-    // Carriage returns are dropped when read: only one, right before the line feed, keeps
-    // the line what it is in the file.
-    const bool dos_line = lf > 0 && line[lf - 1] == '\r';
-    if (crs > (dos_line ? 1u : 0u) || lf + (dos_line ? 0u : 1u) > kLinePiece) break;
+    if (stop == limit) stop = i;
+    // Carriage returns are dropped when read: only one, right before the line feed, keeps the
+    // line what it is in the file.
+    const bool dos_line = stop + 1 < limit && line[stop] == '\r' && line[stop + 1] == '\n';
+    if (!taken || stop == limit || (line[stop] == '\r' && !dos_line) || stop + 1 > kLinePiece)
+      break;
+    const std::size_t lf = stop + (dos_line ? 1 : 0);
     if (pass.count != 0) {
       end_one_pass(pass);
       // Straight into the write buffer where it has room for all of it.
-      if (char* to = out.room(one_pass_size(pending, line))) {
+      if (char* to = out.room(one_pass_size(pass, pending, line))) {
         pending = emit_one_pass(line, pending, [&to](const char* b, const char* e) {
           to = copy_piece(to, b, static_cast<std::size_t>(e - b));
         });

@@ -66,9 +66,10 @@ class Expander {
   struct OnePass;
   bool one_pass_stretch(OnePass& pass, const char* text, std::uint32_t at, std::size_t size,
                         const char* text_end) const;
-  void end_one_pass(const OnePass& pass);
+  void end_one_pass(OnePass& pass);
+  void take_values(const std::uint64_t (&look_up)[2], OnePass& pass);
   bool one_pass(const char* text, const char* text_end, std::size_t marks);
-  std::size_t one_pass_size(const char* from, const char* text) const;
+  std::size_t one_pass_size(const OnePass& pass, const char* from, const char* text) const;
   template <class Put>
   const char* emit_one_pass(const char* text, const char* from, Put put) const;
   bool append_formatted(std::size_t macro, std::string_view after_colon, bool has_colon,
@@ -112,8 +113,8 @@ class Expander {
     std::string_view value;      // the fixed value, or the one taken for the line
     std::uint8_t name_size = 0;  // percent signs included
     std::uint8_t takes = 0;      // kInPieces: expand() may take it; kWhole: expand_lines may
-    bool looked_up = false;      // its value is taken for each line
   };
+  std::uint64_t looked_up_[2] = {0, 0};  // the macros whose values are taken for each line
   static constexpr std::uint8_t kInPieces = 1, kWhole = 2;
   std::array<OnePassMacro, kMacroCount> one_pass_macros_{};
   std::vector<std::uint32_t> percents_;
