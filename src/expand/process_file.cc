@@ -7,8 +7,8 @@
 namespace tolvek {
 
 bool expand_text(ReadFile& in, WriteFile& out, Expander& expander) {
-  DosTextReader reader(in, 256 * 1024);
-  DosTextWriter writer(out);
+  DosTextReader reader(in, 1024 * 1024);
+  DosTextWriter writer(out, 256 * 1024);
   std::string line;
   for (;;) {
     // Whole lines without '%' need no expansion: they are copied, and when they are CR LF text
