@@ -84,6 +84,11 @@ def main():
             if "perl" in tools:
                 same = open(f"{work}/OUT.TOLVEK", "rb").read() == open(f"{work}/OUT.PERL", "rb").read()
                 print(f"{name:9} outputs of tolvek and perl {'are the same' if same else 'DIFFER'}")
+        paths = os.path.join(args.build, "tolvek_paths")
+        if os.path.exists(paths):
+            print("\nwhich way the lines go (shares of all lines):")
+            sys.stdout.flush()
+            sh(f"{paths} PLAIN.INP DENSE.INP TYPICAL.INP", work)
     finally:
         shutil.rmtree(work)
 

@@ -51,16 +51,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto file = memory_file(std::string(in), 61);
   DosTextReader reader(*file, 97);
+  std::string expected;  // the reference output of the whole template
   for (std::string_view piece; !(piece = reader.next(kLinePiece)).empty();) {
     std::string a(piece), b(piece);
     if (a.find('%') != std::string::npos) engine.expand(a);
     reference_expand(b, reference);
     if (a != b || disks1.queries != disks2.queries || clock1.timer_reads != clock2.timer_reads)
       __builtin_trap();
+    for (char c : b) {
+      if (c == '\n') expected += '\r';
+      expected += c;
+    }
     // Formatted mode: no FORMAT makes a line grow past what its tokens may give.
     std::string f(piece);
     formatted.expand(f);
     if (f.size() > piece.size() * (kFormatCeiling + 80)) __builtin_trap();
   }
+
+  // The whole template as the program takes it (lines from the read buffer straight to the
+  // write buffer where the one-pass way takes them), in reads of a size the input chooses.
+  FakeClock clock4;
+  FakeDisks disks4;
+  disks4.bytes = disks1.bytes;
+  Expander whole(ValueContext{host, clock4, disks4});
+  MemoryFileSystem fs;
+  fs.files["IN"] = std::string(in);
+  fs.read_chunk = 1 + size % 251;
+  if (process_file("IN", "OUT", whole, fs) || fs.files["OUT"] != expected ||
+      disks4.queries != disks2.queries || clock4.timer_reads != clock2.timer_reads)
+    __builtin_trap();
   return 0;
 }

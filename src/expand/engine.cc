@@ -445,7 +445,7 @@ const char* Expander::emit_one_pass(const char* text, const char* from, Put put)
 }
 
 std::size_t Expander::expand_lines(std::string_view lines, DosTextWriter& out) {
-  if (formatted_ || values_) return 0;
+  if (formatted_ || values_ || lines.empty()) return 0;
   const char* const begin = lines.data();
   const char* const end = begin + lines.size();
   const char* line = begin;
@@ -514,8 +514,9 @@ std::size_t Expander::expand_lines(std::string_view lines, DosTextWriter& out) {
       pending = line + lf + 1;
     }
     line += lf + 1;
+    ++counts_.whole_lines;
   }
-  put(pending, line);
+  if (pending != line) put(pending, line);
   return static_cast<std::size_t>(line - begin);
 }
 
@@ -527,6 +528,7 @@ void Expander::expand(std::string& line) {
   const std::size_t percents = find_percents(line.data(), line.size());
   if (percents < 2) return;  // no stretch: nothing to replace
   if (one_pass(line.data(), line.data() + line.size(), percents)) {
+    ++counts_.one_pass_pieces;
     if (hit_count_ == 0) return;
     std::string& out = out_;
     out.clear();
@@ -537,6 +539,7 @@ void Expander::expand(std::string& line) {
     line.swap(out);
     return;
   }
+  ++counts_.full_rule_pieces;
   typed_.clear();
   scan(line, percents);
   std::size_t next = 0;                             // the first list position not yet searched

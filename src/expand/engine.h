@@ -51,6 +51,14 @@ class Expander {
   // a write fails (see out.ok()).
   std::size_t expand_lines(std::string_view lines, DosTextWriter& out);
 
+  // How many lines and pieces went which way, for the benchmarks.
+  struct Counts {
+    std::uint64_t whole_lines = 0;       // taken whole by expand_lines
+    std::uint64_t one_pass_pieces = 0;   // pieces expand() took in one pass
+    std::uint64_t full_rule_pieces = 0;  // pieces that needed the full rules
+  };
+  const Counts& counts() const { return counts_; }
+
   // Formatted templates (/F): whole lines, every occurrence, formats after a colon.
   void set_formatted(bool on) { formatted_ = on; }
   bool formatted() const { return formatted_; }
@@ -85,6 +93,7 @@ class Expander {
 
   ValueContext ctx_;
   ValueSource values_;
+  Counts counts_;
   bool formatted_ = false;
   std::string out_;
   std::array<bool, kMacroCount> number_{};          // values that align right when formatted
