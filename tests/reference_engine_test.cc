@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "expand/engine.h"
@@ -157,13 +158,33 @@ TEST(ReferenceEngine, EveryKeywordAndItsNearMisses) {
   }
 }
 
+// Lines of prose with whole macros between the words, the common screen line; now and then a
+// stray '%' or a word that runs into a macro.
+std::string prose_line(std::mt19937& rng) {
+  static const std::vector<std::string> words = {"welcome", "to", "the", "board", "caller",
+                                                 "100%",    "of", "(",   ")",     "files:"};
+  std::string line;
+  for (int n = static_cast<int>(rng() % 12) + 1; n > 0; --n) {
+    if (rng() % 3 == 0) {
+      std::string name(kMacros[rng() % kMacroCount].name);
+      if (rng() % 2 == 0) std::transform(name.begin(), name.end(), name.begin(), lower);
+      line += name;
+    } else {
+      line += words[rng() % words.size()];
+    }
+    line += rng() % 20 == 0 ? "" : " ";
+  }
+  return line.substr(0, 159);
+}
+
 // A template of such lines, ended every way a file may end them (LF, CR LF, stray CRs, none),
 // with lines around the piece length and past it, and now and then a Ctrl-Z.
 std::string random_template(std::mt19937& rng) {
   static const char* const endings[] = {"\n", "\r\n", "\r\n", "\r\r\n", "\r", "", "\n\r"};
   std::string t;
   for (int n = static_cast<int>(rng() % 40); n > 0; --n) {
-    std::string line = rng() % 2 ? screen_line(rng) : random_line(rng);
+    const auto kind = rng() % 4;
+    std::string line = kind < 2 ? prose_line(rng) : kind == 2 ? screen_line(rng) : random_line(rng);
     if (rng() % 8 == 0) line.resize(157 + rng() % 4, rng() % 2 ? 'x' : '%');
     t += line;
     t += endings[rng() % std::size(endings)];
@@ -210,6 +231,11 @@ TEST(ReferenceEngine, WholeTemplatesGiveTheSameBytes) {
       ASSERT_EQ(disks1.queries, disks2.queries) << "template: " << tmpl;
       ASSERT_EQ(clock1.timer_reads, clock2.timer_reads) << "template: " << tmpl;
     }
+    // Both ways are taken, and within the pieces both the one pass and the full rules.
+    const Expander::Counts& c = engine.counts();
+    EXPECT_GT(c.whole_lines, 5000u);
+    EXPECT_GT(c.one_pass_pieces, 5000u);
+    EXPECT_GT(c.full_rule_pieces, 5000u);
   }
 }
 
