@@ -130,7 +130,6 @@ Expander::Expander(const ValueContext& ctx) : ctx_(ctx) {
     names_[slot] = static_cast<std::uint8_t>(i + 1);
   }
   percents_.resize(kLinePiece + 1);
-  hits_.resize(kLinePiece);
 }
 
 Expander::Expander(const ValueContext& ctx, ValueSource values) : Expander(ctx) {
@@ -139,8 +138,6 @@ Expander::Expander(const ValueContext& ctx, ValueSource values) : Expander(ctx) 
 }
 
 
-// A stretch of 2 to kLongestKeyword characters: the macro it names, or -1; -2 when it holds a
-// character no keyword has. `whole_block`: 16 bytes may be read from `stretch`.
 // A stretch of 2 to kLongestKeyword characters: the macro it names, or -1. `whole_block`: 16
 // bytes may be read from `stretch`.
 TOLVEK_INLINE int Expander::lookup_keyword(const char* stretch, std::size_t size,
@@ -157,7 +154,7 @@ TOLVEK_INLINE int Expander::lookup_keyword(const char* stretch, std::size_t size
 }
 
 int Expander::lookup(std::string_view stretch) const {
-  // Every keyword has two characters at least (the hash reads the first two).
+  // Every keyword has two characters at least.
   if (stretch.size() < 2 || stretch.size() > kLongestKeyword) return -1;
   return lookup_keyword(stretch.data(), stretch.size(), false);
 }
@@ -387,7 +384,7 @@ TOLVEK_INLINE bool Expander::one_pass_stretch(OnePass& pass, const char* text, s
   if ((pass.seen[macro / 64] & bit) == 0) {  // a later occurrence stays as typed
     pass.seen[macro / 64] |= bit;
     pass.hits[pass.count++] = {at, static_cast<std::uint32_t>(macro)};
-    pass.growth += o.value.size() - o.name_size;  // a value looked up is added when taken
+    pass.growth += o.value.size() - o.name_size;  // take_values puts a new value's size right
   }
   return true;
 }

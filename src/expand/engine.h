@@ -34,6 +34,9 @@ inline constexpr std::size_t kLinePiece = 159;
 class Expander {
  public:
   explicit Expander(const ValueContext& ctx);
+  // The one-pass table points into the Expander's own values.
+  Expander(const Expander&) = delete;
+  Expander& operator=(const Expander&) = delete;
 
   // Takes every value from `values` (by the macro's place in the list) instead: for tools that
   // look at how a line expands, with values of their own.
@@ -131,7 +134,7 @@ class Expander {
     std::uint32_t at;
     std::uint32_t macro;
   };
-  std::vector<Hit> hits_;
+  std::array<Hit, kMacroCount> hits_{};  // first occurrences only
   std::size_t hit_count_ = 0;
   std::array<std::string, kMacroCount> scratch_;
   // Where typed text stands in the line: [begin, end) ranges, in order, never empty.

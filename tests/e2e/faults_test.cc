@@ -225,7 +225,7 @@ TEST_F(FaultsTest, MemoryDoesNotGrowWithTheTemplate) {
   std::string lines;
   while (lines.size() < (1 << 16))
     lines += "An ordinary line of a big screen, %PNAME%, with a macro or two: %SL%\r\n";
-  const long small_peak = peak_for(lines, 1);
+  const long small_peak = peak_for(lines, 32);  // 2 MiB, past the read and write buffers
   const long big_peak = peak_for(lines, 512);                            // 32 MiB of lines
   const long long_line_peak = peak_for(std::string(1 << 16, '%'), 512);  // one 32 MiB line
   EXPECT_LT(big_peak, small_peak + 1024) << small_peak << " KiB against " << big_peak << " KiB";
