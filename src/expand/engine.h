@@ -50,8 +50,8 @@ class Expander {
   // Expands whole lines from the start of `lines` (template bytes as read: from the start of a
   // line, carriage returns included, free of Ctrl-Z) and writes them to `out` as DOS text, for
   // as long as each line is a single piece that the one-pass way takes whole (see one_pass).
-  // Returns the bytes of `lines` taken; the line after them is for expand(). Stops early when
-  // a write fails (see out.ok()).
+  // Returns the bytes of `lines` taken; the line after them is for expand(). A failed write
+  // shows in out.ok().
   std::size_t expand_lines(std::string_view lines, DosTextWriter& out);
 
   // How many lines and pieces went which way, for the benchmarks.
