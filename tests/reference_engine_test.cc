@@ -8,9 +8,9 @@
 
 #include "expand/engine.h"
 #include "expand/process_file.h"
-#include "io/dos_text.h"
 #include "fakes.h"
 #include "host_fixture.h"
+#include "io/dos_text.h"
 
 namespace tolvek {
 namespace {
@@ -95,8 +95,8 @@ std::string random_line(std::mt19937& rng) {
 // side by side, a macro twice, a stray '%' or a word that could begin a keyword; most of them
 // take the engine's one-pass way, the rest its full rules.
 std::string screen_line(std::mt19937& rng) {
-  static const std::vector<std::string> words = {" ", " the ", ", ", " caller ", ": ",
-                                                 "100% ", " NA", "SL", "(", ")", "%", "#"};
+  static const std::vector<std::string> words = {" ",   " the ", ", ", " caller ", ": ", "100% ",
+                                                 " NA", "SL",    "(",  ")",        "%",  "#"};
   std::string line;
   for (int n = static_cast<int>(rng() % 8) + 1; n > 0; --n) {
     const Macro& m = kMacros[rng() % kMacroCount];

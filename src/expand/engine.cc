@@ -137,7 +137,6 @@ Expander::Expander(const ValueContext& ctx, ValueSource values) : Expander(ctx) 
   looked_up_[0] = looked_up_[1] = ~std::uint64_t{0};
 }
 
-
 // A stretch of 2 to kLongestKeyword characters: the macro it names, or -1. `whole_block`: 16
 // bytes may be read from `stretch`.
 TOLVEK_INLINE int Expander::lookup_keyword(const char* stretch, std::size_t size,
@@ -170,7 +169,8 @@ std::size_t Expander::find_percents(const char* d, std::size_t n) {
     auto mask = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)), percent)));
     for (; mask != 0; mask &= mask - 1)
-      out[count++] = static_cast<std::uint32_t>(i + static_cast<std::size_t>(std::countr_zero(mask)));
+      out[count++] =
+          static_cast<std::uint32_t>(i + static_cast<std::size_t>(std::countr_zero(mask)));
   }
 #endif
   for (; i < n; ++i) {
@@ -369,7 +369,7 @@ TOLVEK_INLINE bool Expander::one_pass_stretch(OnePass& pass, const char* text, s
   const char* const stretch = text + at + 1;
   if (size == 0) return false;  // "%%" swallows a '%' of its own
   const int found = size > kLongestKeyword || !keyword_byte(*stretch) ? -2
-                    : size == 1 ? -1
+                    : size == 1                                       ? -1
                                 : lookup_keyword(stretch, size, stretch + 16 <= text_end);
   if (found == -2 || (found == -1 && !std::all_of(stretch, stretch + size, keyword_byte))) {
     pass.previous_hit = false;  // inert
@@ -412,8 +412,7 @@ void Expander::take_values(const std::uint64_t (&look_up)[2], OnePass& pass) {
 bool Expander::one_pass(const char* text, const char* text_end, std::size_t marks) {
   OnePass pass{hits_.data(), kInPieces};
   for (std::size_t m = 0; m + 1 < marks; ++m) {
-    if (!one_pass_stretch(pass, text, percents_[m], percents_[m + 1] - percents_[m] - 1,
-                          text_end))
+    if (!one_pass_stretch(pass, text, percents_[m], percents_[m + 1] - percents_[m] - 1, text_end))
       return false;
   }
   end_one_pass(pass);
@@ -472,8 +471,8 @@ std::size_t Expander::expand_lines(std::string_view lines, DosTextWriter& out) {
     for (; i + 16 <= limit; i += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
       auto pm = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, percent)));
-      const auto em = static_cast<unsigned>(_mm_movemask_epi8(
-          _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, newline))));
+      const auto em = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, newline))));
       if (em != 0) {
         pm &= (em & (0u - em)) - 1u;
         stop = i + static_cast<std::size_t>(std::countr_zero(em));

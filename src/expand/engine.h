@@ -66,7 +66,7 @@ class Expander {
   void set_formatted(bool on) { formatted_ = on; }
   bool formatted() const { return formatted_; }
 
-   // The bytes of a keyword or a stretch, '%' after them.
+  // The bytes of a keyword or a stretch, '%' after them.
   struct KeywordWords {
     std::uint64_t words[2] = {0, 0};
   };
@@ -99,8 +99,8 @@ class Expander {
   Counts counts_;
   bool formatted_ = false;
   std::string out_;
-  std::array<bool, kMacroCount> number_{};          // values that align right when formatted
-  std::string last_format_;                         // the format parsed last, and what it gave
+  std::array<bool, kMacroCount> number_{};  // values that align right when formatted
+  std::string last_format_;                 // the format parsed last, and what it gave
   ValueFormat last_value_format_;
   bool last_format_ok_ = true;                  // the empty format: the value as it stands
   std::array<std::string, kMacroCount> fixed_;  // values that cannot change during the run

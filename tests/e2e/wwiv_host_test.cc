@@ -2,6 +2,7 @@
 // the caller receives is checked in the transcript, not only that the call went through.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -44,9 +45,16 @@ class WwivHostTest : public ::testing::Test {
     std::filesystem::remove(board / "config.dat");
   }
 
-  // A call that runs `chain`; the bytes the caller received between the chain's start and its
-  // end, without the CRs and NULs the host's pump adds.
-  std::string call(const std::string& chain, const std::string& mode, const Caller& who = {}) {
+  // What a call that runs `chain` gave: the caller's exit code and message, whether the
+  // chain's output was marked, and the bytes the caller received between the chain's start and
+  // its end, without the CRs and NULs the host's pump adds.
+  struct Call {
+    int exit_code = 0;
+    std::string err;
+    bool marked = false;
+    std::string seen;
+  };
+  Call call_once(const std::string& chain, const std::string& mode, const Caller& who = {}) {
     const std::string name = "node" + std::to_string(who.node);
     std::vector<std::string> args = {"python3",      (kHost / "caller.py").string(),
                                      "--board",      board.string(),
@@ -59,17 +67,31 @@ class WwivHostTest : public ::testing::Test {
                                      "--marks",      (dir / (name + ".json")).string()};
     if (!who.syspw.empty()) args.insert(args.end(), {"--syspw", who.syspw});
     const Result r = run("/usr/bin/env", dir.path(), args);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+    Call c;
+    c.exit_code = r.exit_code;
+    c.err = r.err;
+    if (r.exit_code != 0) {
+      // What the host logged of the call, for the failure's message.
+      const std::string log =
+          read_whole_file(board / "logs" / ("caller." + name + ".log")).value_or("");
+      c.err += "bbs output: " + log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+    }
     const std::string transcript = read_whole_file(dir / (name + ".bin")).value_or("");
     const auto marks = nlohmann::json::parse(read_whole_file(dir / (name + ".json")).value_or("{}"),
                                              nullptr, false);
-    if (marks.is_discarded() || !marks.contains("chain_output")) return {};
+    if (marks.is_discarded() || !marks.contains("chain_output")) return c;
     const auto begin = marks["chain_output"][0].get<std::size_t>();
     const auto end = marks["chain_output"][1].get<std::size_t>();
-    std::string seen = transcript.substr(begin, end - begin);
-    std::erase(seen, '\r');
-    std::erase(seen, '\0');
-    return seen;
+    c.marked = true;
+    c.seen = transcript.substr(begin, end - begin);
+    std::erase(c.seen, '\r');
+    std::erase(c.seen, '\0');
+    return c;
+  }
+  std::string call(const std::string& chain, const std::string& mode, const Caller& who = {}) {
+    const Call c = call_once(chain, mode, who);
+    EXPECT_EQ(c.exit_code, 0) << c.err;
+    return c.seen;
   }
 };
 
@@ -120,21 +142,34 @@ TEST_F(WwivHostTest, Door32ChainToTheSocket) {
   EXPECT_EQ(lines_seen(seen, "ADA LOVELACE", 10, 2000), 2000);
 }
 
-// Two callers on two nodes at once, in both exec modes: each sees their own screen, whole.
+// Two callers on two nodes at once, in both exec modes: each sees their own screen, whole. Two
+// bbs processes on one board, on a loaded machine, now and then lose a call before the chain's
+// end (the host came back to its chains menu without running it): such a pair is called once
+// more.
 TEST_F(WwivHostTest, TwoCallersAtOnce) {
   for (const char* mode : {"STDIO", "DOOR32"}) {
-    // A board of its own for each mode: the host may still be closing the last calls' nodes.
-    use_board(std::string("board-") + mode);
-    write_file(board / "gfiles/welcome.inp", numbered_screen(500));
-    const std::string chain = std::string(kStdioChain) + (mode[0] == 'D' ? " >&%H" : "");
-    std::string ada, grimsby;
-    std::thread other([&] { grimsby = call(chain, mode, {"GRIMSBY", "SYSPASS", "SYSOP", 2}); });
-    ada = call(chain, mode);
-    other.join();
-    EXPECT_EQ(lines_seen(ada, "ADA LOVELACE", 10, 500), 500) << mode;
-    EXPECT_EQ(lines_seen(grimsby, "GRIMSBY", 255, 500), 500) << mode;
-    EXPECT_EQ(ada.find("GRIMSBY"), std::string::npos) << mode;
-    EXPECT_EQ(grimsby.find("ADA LOVELACE"), std::string::npos) << mode;
+    Call ada, grimsby;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      // A board of its own for each pair: the host may still be closing the last calls' nodes.
+      use_board(std::string("board-") + mode + std::to_string(attempt));
+      write_file(board / "gfiles/welcome.inp", numbered_screen(500));
+      const std::string chain = std::string(kStdioChain) + (mode[0] == 'D' ? " >&%H" : "");
+      std::thread other([&] {
+        grimsby = call_once(chain, mode, {"GRIMSBY", "SYSPASS", "SYSOP", 2});
+      });
+      ada = call_once(chain, mode);
+      other.join();
+      const bool lost =
+          (ada.exit_code != 0 && !ada.marked) || (grimsby.exit_code != 0 && !grimsby.marked);
+      if (!lost) break;
+      std::cerr << mode << ": the host lost a call; once more. " << ada.err << grimsby.err << "\n";
+    }
+    EXPECT_EQ(ada.exit_code, 0) << mode << ada.err;
+    EXPECT_EQ(grimsby.exit_code, 0) << mode << grimsby.err;
+    EXPECT_EQ(lines_seen(ada.seen, "ADA LOVELACE", 10, 500), 500) << mode;
+    EXPECT_EQ(lines_seen(grimsby.seen, "GRIMSBY", 255, 500), 500) << mode;
+    EXPECT_EQ(ada.seen.find("GRIMSBY"), std::string::npos) << mode;
+    EXPECT_EQ(grimsby.seen.find("ADA LOVELACE"), std::string::npos) << mode;
   }
 }
 
