@@ -441,7 +441,7 @@ const char* Expander::emit_one_pass(const char* text, const char* from, Put put)
 }
 
 std::size_t Expander::expand_lines(std::string_view lines, DosTextWriter& out) {
-  if (formatted_ || values_ || lines.empty()) return 0;
+  if (!takes_whole_lines() || lines.empty()) return 0;
   const char* const begin = lines.data();
   const char* const end = begin + lines.size();
   const char* line = begin;

@@ -53,6 +53,8 @@ class Expander {
   // Returns the bytes of `lines` taken; the line after them is for expand(). A failed write
   // shows in out.ok().
   std::size_t expand_lines(std::string_view lines, DosTextWriter& out);
+  // Whether expand_lines takes any line: not in formatted mode, nor with a value source.
+  bool takes_whole_lines() const { return !formatted_ && !values_; }
 
   // How many lines and pieces went which way, for the benchmarks.
   struct Counts {
