@@ -130,11 +130,24 @@ Expander::Expander(const ValueContext& ctx) : ctx_(ctx) {
     names_[slot] = static_cast<std::uint8_t>(i + 1);
   }
   percents_.resize(kLinePiece + 1);
+  // The one-pass way's copies of the fixed values, each followed by 16 bytes that may be read,
+  // so that a short one is copied as one block.
+  std::array<std::size_t, kMacroCount> at{};
+  for (std::size_t i = 0; i < kMacroCount; ++i) {
+    at[i] = padded_values_.size();
+    padded_values_.append(fixed_[i]).append(16, '\0');
+  }
+  for (std::size_t i = 0; i < kMacroCount; ++i) {
+    if (!kMacros[i].fixed()) continue;
+    one_pass_macros_[i].value = {padded_values_.data() + at[i], fixed_[i].size()};
+    one_pass_macros_[i].padded = true;
+  }
 }
 
 Expander::Expander(const ValueContext& ctx, ValueSource values) : Expander(ctx) {
   values_ = std::move(values);
   looked_up_[0] = looked_up_[1] = ~std::uint64_t{0};
+  for (OnePassMacro& o : one_pass_macros_) o.padded = false;
 }
 
 // A stretch of 2 to kLongestKeyword characters: the macro it names, or -1. `whole_block`: 16
@@ -495,10 +508,29 @@ std::size_t Expander::expand_lines(std::string_view lines, DosTextWriter& out) {
     if (pass.count != 0) {
       end_one_pass(pass);
       // Straight into the write buffer where it has room for all of it.
-      if (char* to = out.room(one_pass_size(pass, pending, line))) {
-        pending = emit_one_pass(line, pending, [&to](const char* b, const char* e) {
-          to = copy_piece(to, b, static_cast<std::size_t>(e - b));
-        });
+      if (char* to = out.room(one_pass_size(pass, pending, line) + 16)) {
+        // Short pieces are copied as one 16-byte block: the buffer has room after the line,
+        // and the text and the padded values have bytes after them that may be read.
+        const char* from = pending;
+        for (std::size_t h = 0; h < hit_count_; ++h) {
+          const Hit hit = hits_[h];
+          const OnePassMacro& o = one_pass_macros_[hit.macro];
+          const auto n = static_cast<std::size_t>(line + hit.at - from);
+          if (n <= 16 && from + 16 <= end) {
+            std::memcpy(to, from, 16);
+            to += n;
+          } else {
+            to = copy_piece(to, from, n);
+          }
+          if (o.value.size() <= 16 && o.padded) {
+            std::memcpy(to, o.value.data(), 16);
+            to += o.value.size();
+          } else {
+            to = copy_piece(to, o.value.data(), o.value.size());
+          }
+          from = line + hit.at + o.name_size;
+        }
+        pending = from;
         out.advance(to);
       } else {
         pending = emit_one_pass(line, pending, put);

@@ -104,9 +104,10 @@ class Expander {
   std::array<bool, kMacroCount> number_{};  // values that align right when formatted
   std::string last_format_;                 // the format parsed last, and what it gave
   ValueFormat last_value_format_;
-  bool last_format_ok_ = true;                  // the empty format: the value as it stands
-  std::array<std::string, kMacroCount> fixed_;  // values that cannot change during the run
-  std::array<std::uint8_t, 512> names_{};       // hash of a keyword -> macro index + 1
+  bool last_format_ok_ = true;  // the empty format: the value as it stands
+  std::array<std::string, kMacroCount> fixed_;
+  std::string padded_values_;              // values that cannot change during the run
+  std::array<std::uint8_t, 512> names_{};  // hash of a keyword -> macro index + 1
   // Each macro's keyword with bit 5 set at its letters, and those bits.
   struct KeywordEntry {
     KeywordWords cased, letters;
@@ -127,6 +128,7 @@ class Expander {
     std::string_view value;      // the fixed value, or the one taken for the line
     std::uint8_t name_size = 0;  // percent signs included
     std::uint8_t takes = 0;      // kInPieces: expand() may take it; kWhole: expand_lines may
+    bool padded = false;         // 16 bytes may be read after the value
   };
   std::uint64_t looked_up_[2] = {0, 0};  // the macros whose values are taken for each line
   static constexpr std::uint8_t kInPieces = 1, kWhole = 2;
