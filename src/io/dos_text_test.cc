@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "fakes.h"
@@ -70,6 +71,44 @@ TEST(DosText, WholeLinesWithout) {
     }
     EXPECT_EQ(flat, "ab\ncd\n%x\nef\ngh\nij") << chunk;
   }
+}
+
+// The whole lines buffered, as they stand, reading on once when the first is not wholly
+// buffered; nothing in the middle of a line, nor for a last line without its line feed.
+TEST(DosText, BufferedLines) {
+  auto f = memory_file("ab\r\ncd\nef" + std::string(40, 'g') + "\nlast", 8);
+  DosTextReader r(*f, 32);
+  EXPECT_EQ(r.buffered_lines(), "ab\r\ncd\n");  // of the first read's 8 bytes
+  r.skip(4);
+  EXPECT_EQ(r.buffered_lines(), "cd\n");
+  r.skip(3);
+  EXPECT_EQ(r.buffered_lines(), "");  // read on once, and the line goes on
+  EXPECT_EQ(r.next(5), "efggg");
+  EXPECT_EQ(r.buffered_lines(), "");  // in the middle of a line
+  EXPECT_EQ(r.next(100), std::string(37, 'g') + "\n");
+  EXPECT_EQ(r.buffered_lines(), "");  // the last line has no line feed
+  EXPECT_EQ(r.next(100), "last");
+}
+
+// Room to write into: after what is buffered, flushing first when needed; none for more than
+// the buffer holds.
+TEST(DosText, RoomToWriteInto) {
+  MemoryFileSystem fs;
+  auto out = fs.open_write("o", nullptr);
+  DosTextWriter w(*out, 8);
+  EXPECT_TRUE(w.write_verbatim("abc"));
+  char* p = w.room(5);
+  ASSERT_NE(p, nullptr);
+  std::memcpy(p, "defgh", 5);
+  w.advance(p + 5);
+  p = w.room(4);  // flushes "abcdefgh" first
+  ASSERT_NE(p, nullptr);
+  std::memcpy(p, "ij", 2);
+  w.advance(p + 2);
+  EXPECT_EQ(w.room(9), nullptr);
+  EXPECT_TRUE(w.flush());
+  EXPECT_TRUE(out->close());
+  EXPECT_EQ(fs.files["o"], "abcdefghij");
 }
 
 TEST(DosText, WritesCrBeforeEveryLineFeed) {
