@@ -67,9 +67,12 @@ TOLVEK_INLINE std::size_t slot_of(const Words& w) {
   return static_cast<std::size_t>((a * 0x9E3779B97F4A7C15u + b * 0xC2B2AE3D27D4EB4Fu) >> 55);
 }
 
-// Copies the short pieces a line is made of without a call; longer ones with memcpy.
-TOLVEK_INLINE char* copy_piece(char* to, const char* from, std::size_t n) {
-  if (n > 16) {
+// Copies the short pieces a line is made of without a call, longer ones with memcpy. With
+// `readable`, 16 bytes may be read from `from` and written at `to`: up to 16 go as one block.
+TOLVEK_INLINE char* copy_piece(char* to, const char* from, std::size_t n, bool readable) {
+  if (readable && n <= 16) {
+    std::memcpy(to, from, 16);
+  } else if (n > 16) {
     std::memcpy(to, from, n);
   } else if (n >= 8) {  // two words that may overlap
     std::uint64_t head, tail;
@@ -440,14 +443,17 @@ std::size_t Expander::one_pass_size(const OnePass& pass, const char* from, const
 }
 
 // Puts what stands from `from` up to each macro one_pass found in `text`, then its value;
-// returns where the text after the last of them begins.
+// returns where the text after the last of them begins. put(begin, end, readable) is told
+// whether 16 bytes may be read from `begin`: text that far before `text_end`, or a padded
+// value.
 template <class Put>
-const char* Expander::emit_one_pass(const char* text, const char* from, Put put) const {
+const char* Expander::emit_one_pass(const char* text, const char* text_end, const char* from,
+                                    Put put) const {
   for (std::size_t h = 0; h < hit_count_; ++h) {
     const Hit hit = hits_[h];
     const OnePassMacro& o = one_pass_macros_[hit.macro];
-    put(from, text + hit.at);
-    put(o.value.data(), o.value.data() + o.value.size());
+    put(from, text + hit.at, from + 16 <= text_end);
+    put(o.value.data(), o.value.data() + o.value.size(), o.padded);
     from = text + hit.at + o.name_size;
   }
   return from;
@@ -459,7 +465,7 @@ std::size_t Expander::expand_lines(std::string_view lines, DosTextWriter& out) {
   const char* const end = begin + lines.size();
   const char* line = begin;
   const char* pending = begin;  // read and not yet written: it stands in the output as it is
-  const auto put = [&out](const char* b, const char* e) {
+  const auto put = [&out](const char* b, const char* e, bool = false) {
     out.write_verbatim({b, static_cast<std::size_t>(e - b)});
   };
   while (line != end) {
@@ -507,33 +513,14 @@ std::size_t Expander::expand_lines(std::string_view lines, DosTextWriter& out) {
     const std::size_t lf = stop + (dos_line ? 1 : 0);
     if (pass.count != 0) {
       end_one_pass(pass);
-      // Straight into the write buffer where it has room for all of it.
+      // Straight into the write buffer where it has room for all of it, and 16 bytes more.
       if (char* to = out.room(one_pass_size(pass, pending, line) + 16)) {
-        // Short pieces are copied as one 16-byte block: the buffer has room after the line,
-        // and the text and the padded values have bytes after them that may be read.
-        const char* from = pending;
-        for (std::size_t h = 0; h < hit_count_; ++h) {
-          const Hit hit = hits_[h];
-          const OnePassMacro& o = one_pass_macros_[hit.macro];
-          const auto n = static_cast<std::size_t>(line + hit.at - from);
-          if (n <= 16 && from + 16 <= end) {
-            std::memcpy(to, from, 16);
-            to += n;
-          } else {
-            to = copy_piece(to, from, n);
-          }
-          if (o.value.size() <= 16 && o.padded) {
-            std::memcpy(to, o.value.data(), 16);
-            to += o.value.size();
-          } else {
-            to = copy_piece(to, o.value.data(), o.value.size());
-          }
-          from = line + hit.at + o.name_size;
-        }
-        pending = from;
+        pending = emit_one_pass(line, end, pending, [&to](const char* b, const char* e, bool r) {
+          to = copy_piece(to, b, static_cast<std::size_t>(e - b), r);
+        });
         out.advance(to);
       } else {
-        pending = emit_one_pass(line, pending, put);
+        pending = emit_one_pass(line, end, pending, put);
       }
     }
     if (!dos_line) {
@@ -560,9 +547,10 @@ void Expander::expand(std::string& line) {
     if (hit_count_ == 0) return;
     std::string& out = out_;
     out.clear();
-    const char* rest = emit_one_pass(line.data(), line.data(), [&](const char* b, const char* e) {
-      out.append(b, static_cast<std::size_t>(e - b));
-    });
+    const char* rest = emit_one_pass(line.data(), line.data() + line.size(), line.data(),
+                                     [&](const char* b, const char* e, bool) {
+                                       out.append(b, static_cast<std::size_t>(e - b));
+                                     });
     out.append(rest, static_cast<std::size_t>(line.data() + line.size() - rest));
     line.swap(out);
     return;

@@ -84,7 +84,8 @@ class Expander {
   bool one_pass(const char* text, const char* text_end, std::size_t marks);
   std::size_t one_pass_size(const OnePass& pass, const char* from, const char* text) const;
   template <class Put>
-  const char* emit_one_pass(const char* text, const char* from, Put put) const;
+  const char* emit_one_pass(const char* text, const char* text_end, const char* from,
+                            Put put) const;
   bool append_formatted(std::size_t macro, std::string_view after_colon, bool has_colon,
                         std::string& out);
   void scan(const std::string& line, std::size_t percents);
