@@ -17,25 +17,33 @@ const char* find_byte(const char* p, const char* end, char c) {
 }
 
 // True when every CR in [p, end) is right before an LF and every LF right after a CR: text that
-// reading and writing as DOS text would give back unchanged.
+// reading and writing as DOS text would give back unchanged. Put another way, each byte is an
+// LF exactly when the byte before it is a CR (none before the first), and the last is no CR.
 bool is_dos_text(const char* p, const char* end) {
-  bool cr_before = false;
+  if (p == end) return true;
+  if (*p == '\n') return false;
+  const char* at = p + 1;
 #if defined(__SSE2__)
+  // 16 bytes at a time against the 16 before them, 64 before each test.
   const __m128i vcr = _mm_set1_epi8('\r'), vlf = _mm_set1_epi8('\n');
-  for (; end - p >= 16; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const unsigned cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vcr)));
-    const unsigned lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vlf)));
-    // The LFs must be exactly the places after the CRs, the first one after the last block's.
-    if ((((cr << 1) & 0xFFFFu) | (cr_before ? 1u : 0u)) != lf) return false;
-    cr_before = (cr & 0x8000u) != 0;
+  const auto differ = [&](const char* q) {
+    return _mm_xor_si128(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), vlf),
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q - 1)), vcr));
+  };
+  for (; end - at >= 64; at += 64) {
+    const __m128i d = _mm_or_si128(_mm_or_si128(differ(at), differ(at + 16)),
+                                   _mm_or_si128(differ(at + 32), differ(at + 48)));
+    if (_mm_movemask_epi8(d) != 0) return false;
+  }
+  for (; end - at >= 16; at += 16) {
+    if (_mm_movemask_epi8(differ(at)) != 0) return false;
   }
 #endif
-  for (; p != end; ++p) {
-    if ((*p == '\n') != cr_before) return false;
-    cr_before = *p == '\r';
+  for (; at != end; ++at) {
+    if ((*at == '\n') != (at[-1] == '\r')) return false;
   }
-  return !cr_before;
+  return end[-1] != '\r';
 }
 }  // namespace
 

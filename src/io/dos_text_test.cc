@@ -73,6 +73,32 @@ TEST(DosText, WholeLinesWithout) {
   }
 }
 
+// Whether whole lines are DOS text already, against the plain definition, on texts of every
+// length around the 16- and 64-byte steps with one CR or LF put anywhere.
+TEST(DosText, TellsDosTextByTheDefinition) {
+  const auto dos = [](std::string_view t) {
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if ((t[i] == '\n') != (i > 0 && t[i - 1] == '\r')) return false;
+    }
+    return t.empty() || t.back() != '\r';
+  };
+  std::string base;
+  while (base.size() < 200) base += "line of text\r\n";
+  for (std::size_t size : {2u, 15u, 16u, 17u, 63u, 64u, 65u, 66u, 129u, 200u}) {
+    for (std::size_t at = 0; at + 1 < size; ++at) {
+      for (char c : {'\r', '\n', 'x'}) {
+        std::string text = base.substr(0, size - 1) + "\n";
+        text[at] = c;
+        auto f = memory_file(text);
+        DosTextReader r(*f, 512);
+        bool as_dos_text = false;
+        const std::string_view lines = r.whole_lines_without('%', as_dos_text);
+        EXPECT_EQ(as_dos_text, dos(lines)) << size << " " << at << " " << int{c};
+      }
+    }
+  }
+}
+
 // The whole lines buffered, as they stand, reading on once when the first is not wholly
 // buffered; nothing in the middle of a line, nor for a last line without its line feed.
 TEST(DosText, BufferedLines) {
