@@ -49,7 +49,8 @@ class Expander {
 
   // Expands whole lines from the start of `lines` (template bytes as read: from the start of a
   // line, carriage returns included, free of Ctrl-Z) and writes them to `out` as DOS text, for
-  // as long as each line is a single piece that the one-pass way takes whole (see one_pass).
+  // as long as each line is a single piece that the one-pass way takes whole (engine.cc says
+  // when it does).
   // Returns the bytes of `lines` taken; the line after them is for expand(). A failed write
   // shows in out.ok().
   std::size_t expand_lines(std::string_view lines, DosTextWriter& out);
@@ -105,9 +106,9 @@ class Expander {
   std::array<bool, kMacroCount> number_{};  // values that align right when formatted
   std::string last_format_;                 // the format parsed last, and what it gave
   ValueFormat last_value_format_;
-  bool last_format_ok_ = true;  // the empty format: the value as it stands
-  std::array<std::string, kMacroCount> fixed_;
-  std::string padded_values_;              // values that cannot change during the run
+  bool last_format_ok_ = true;                  // the empty format: the value as it stands
+  std::array<std::string, kMacroCount> fixed_;  // values that cannot change during the run
+  std::string padded_values_;  // the same once more, each with 16 bytes of padding after it
   std::array<std::uint8_t, 512> names_{};  // hash of a keyword -> macro index + 1
   // Each macro's keyword with bit 5 set at its letters, and those bits.
   struct KeywordEntry {
