@@ -1,8 +1,11 @@
 #include "reference_engine.h"
 
+#include "expand/engine.h"
 #include "expand/format.h"
 #include "expand/textops.h"
 #include "expand/user_macros.h"
+#include "fakes.h"
+#include "io/dos_text.h"
 
 namespace tolvek {
 
@@ -32,6 +35,21 @@ void reference_expand(std::string& s, const ValueContext& ctx) {
     Insert(value, s, loc);
     Insert(m.typed ? std::string(value.size(), ' ') : value, seen, loc);
   }
+}
+
+std::string reference_output(const std::string& tmpl, const ValueContext& ctx) {
+  auto in = memory_file(tmpl);
+  DosTextReader reader(*in);
+  std::string out;
+  for (std::string_view piece; !(piece = reader.next(kLinePiece)).empty();) {
+    std::string line(piece);
+    reference_expand(line, ctx);
+    for (char c : line) {
+      if (c == '\n') out += '\r';
+      out += c;
+    }
+  }
+  return out;
 }
 
 }  // namespace tolvek

@@ -12,4 +12,8 @@ namespace tolvek {
 
 void reference_expand(std::string& s, const ValueContext& ctx);
 
+// What the program must write for a whole template: each piece the reader hands out, expanded
+// by the reference rules, written as DOS text.
+std::string reference_output(const std::string& tmpl, const ValueContext& ctx);
+
 }  // namespace tolvek

@@ -10,7 +10,6 @@
 #include "expand/process_file.h"
 #include "fakes.h"
 #include "host_fixture.h"
-#include "io/dos_text.h"
 
 namespace tolvek {
 namespace {
@@ -110,23 +109,30 @@ std::string screen_line(std::mt19937& rng) {
   return line.substr(0, 159);
 }
 
+// The engine and the reference over one board, each with a clock and disks of its own.
+struct EngineAndReference {
+  explicit EngineAndReference(const char* board) : host(host_from(board)) {
+    disks1.bytes = disks2.bytes = {0, 512, 3221225472u, 7, 4294967295u};
+  }
+  HostData host;
+  FakeClock clock1, clock2;
+  FakeDisks disks1, disks2;
+  Expander engine{ValueContext{host, clock1, disks1}};
+  ValueContext reference{host, clock2, disks2};
+};
+
 TEST(ReferenceEngine, EngineGivesTheSameBytes) {
   std::mt19937 rng(20261222);
   for (const char* board : kBoards) {
-    const HostData host = host_from(board);
-    FakeClock clock1, clock2;
-    FakeDisks disks1, disks2;
-    disks1.bytes = disks2.bytes = {0, 512, 3221225472u, 7, 4294967295u};
-    Expander engine(ValueContext{host, clock1, disks1});
-    const ValueContext reference{host, clock2, disks2};
+    EngineAndReference t(board);
     for (int i = 0; i < 60000; ++i) {
       const std::string line = i % 3 == 2 ? screen_line(rng) : random_line(rng);
       std::string a = line, b = line;
-      engine.expand(a);
-      reference_expand(b, reference);
+      t.engine.expand(a);
+      reference_expand(b, t.reference);
       ASSERT_EQ(a, b) << "line: " << line;
-      ASSERT_EQ(disks1.queries, disks2.queries) << "line: " << line;
-      ASSERT_EQ(clock1.timer_reads, clock2.timer_reads) << "line: " << line;
+      ASSERT_EQ(t.disks1.queries, t.disks2.queries) << "line: " << line;
+      ASSERT_EQ(t.clock1.timer_reads, t.clock2.timer_reads) << "line: " << line;
     }
   }
 }
@@ -135,11 +141,7 @@ TEST(ReferenceEngine, EngineGivesTheSameBytes) {
 // one of its bytes in bit 5 only, one byte short or long; at the end of a line and with more
 // text after it.
 TEST(ReferenceEngine, EveryKeywordAndItsNearMisses) {
-  const HostData host = host_from(kBoards[0]);
-  FakeClock clock1, clock2;
-  FakeDisks disks1, disks2;
-  Expander engine(ValueContext{host, clock1, disks1});
-  const ValueContext reference{host, clock2, disks2};
+  EngineAndReference t(kBoards[0]);
   for (const Macro& m : kMacros) {
     const std::string k(m.keyword());
     std::vector<std::string> spellings = {k, k + '\0', k + "X", k.substr(0, k.size() - 1)};
@@ -150,8 +152,8 @@ TEST(ReferenceEngine, EveryKeywordAndItsNearMisses) {
     for (const std::string& spelling : spellings) {
       for (const char* after : {"", " and then some more text"}) {
         std::string a = "%" + spelling + "%" + after, b = a;
-        engine.expand(a);
-        reference_expand(b, reference);
+        t.engine.expand(a);
+        reference_expand(b, t.reference);
         ASSERT_EQ(a, b) << "keyword: " << spelling;
       }
     }
@@ -193,46 +195,24 @@ std::string random_template(std::mt19937& rng) {
   return t;
 }
 
-// The reference output of a template: each piece the reader hands out, expanded by the
-// reference rules, written as DOS text.
-std::string reference_output(const std::string& tmpl, const ValueContext& ctx) {
-  auto in = memory_file(tmpl);
-  DosTextReader reader(*in);
-  std::string out;
-  for (std::string_view piece; !(piece = reader.next(kLinePiece)).empty();) {
-    std::string line(piece);
-    reference_expand(line, ctx);
-    for (char c : line) {
-      if (c == '\n') out += '\r';
-      out += c;
-    }
-  }
-  return out;
-}
-
 // Whole templates, which take the way from the read buffer to the write buffer where they can:
 // the same bytes as piece by piece, whatever the reads hand out at a time.
 TEST(ReferenceEngine, WholeTemplatesGiveTheSameBytes) {
   std::mt19937 rng(20261223);
   for (const char* board : kBoards) {
-    const HostData host = host_from(board);
-    FakeClock clock1, clock2;
-    FakeDisks disks1, disks2;
-    disks1.bytes = disks2.bytes = {0, 512, 3221225472u, 7, 4294967295u};
-    Expander engine(ValueContext{host, clock1, disks1});
-    const ValueContext reference{host, clock2, disks2};
+    EngineAndReference t(board);
     MemoryFileSystem fs;
     for (int i = 0; i < 3000; ++i) {
       const std::string tmpl = random_template(rng);
       fs.files["IN"] = tmpl;
       fs.read_chunk = 1 + rng() % 300;
-      ASSERT_FALSE(process_file("IN", "OUT", engine, fs));
-      ASSERT_EQ(fs.files["OUT"], reference_output(tmpl, reference)) << "template: " << tmpl;
-      ASSERT_EQ(disks1.queries, disks2.queries) << "template: " << tmpl;
-      ASSERT_EQ(clock1.timer_reads, clock2.timer_reads) << "template: " << tmpl;
+      ASSERT_FALSE(process_file("IN", "OUT", t.engine, fs));
+      ASSERT_EQ(fs.files["OUT"], reference_output(tmpl, t.reference)) << "template: " << tmpl;
+      ASSERT_EQ(t.disks1.queries, t.disks2.queries) << "template: " << tmpl;
+      ASSERT_EQ(t.clock1.timer_reads, t.clock2.timer_reads) << "template: " << tmpl;
     }
     // Both ways are taken, and within the pieces both the one pass and the full rules.
-    const Expander::Counts& c = engine.counts();
+    const Expander::Counts& c = t.engine.counts();
     EXPECT_GT(c.whole_lines, 5000u);
     EXPECT_GT(c.one_pass_pieces, 5000u);
     EXPECT_GT(c.full_rule_pieces, 5000u);

@@ -132,7 +132,6 @@ Expander::Expander(const ValueContext& ctx) : ctx_(ctx) {
     while (names_[slot] != 0) slot = (slot + 1) % names_.size();
     names_[slot] = static_cast<std::uint8_t>(i + 1);
   }
-  percents_.resize(kLinePiece + 1);
   // The one-pass way's copies of the fixed values, each followed by 16 bytes that may be read,
   // so that a short one is copied as one block.
   std::array<std::size_t, kMacroCount> at{};

@@ -101,23 +101,16 @@ std::string_view DosTextReader::next(std::size_t limit) {
 }
 
 std::string_view DosTextReader::whole_lines_without(char stop, bool& as_dos_text) {
-  if (column_ != 0) return {};
-  if (pos_ == end_ && !refill()) return {};
-  for (;;) {
-    const char* const begin = buf_.get() + pos_;
-    const char* const end = buf_.get() + end_;
-    const char* halt = find_byte(begin, end, stop);  // Ctrl-Z never reaches the buffer
-    const char* cut = halt ? halt : end;
-    while (cut != begin && cut[-1] != '\n') --cut;
-    if (cut == begin) {
-      // A line that runs past the buffered bytes: read on behind it, once, if there is room.
-      if (halt == nullptr && pos_ != 0 && refill()) continue;
-      return {};
-    }
-    as_dos_text = is_dos_text(begin, cut);
-    pos_ += static_cast<std::size_t>(cut - begin);
-    return {begin, static_cast<std::size_t>(cut - begin)};
-  }
+  const std::string_view lines = buffered_lines();
+  if (lines.empty()) return {};
+  const char* const begin = lines.data();
+  const char* cut = find_byte(begin, begin + lines.size(), stop);  // Ctrl-Z never reaches here
+  if (cut == nullptr) cut = begin + lines.size();
+  while (cut != begin && cut[-1] != '\n') --cut;
+  if (cut == begin) return {};
+  as_dos_text = is_dos_text(begin, cut);
+  pos_ += static_cast<std::size_t>(cut - begin);
+  return {begin, static_cast<std::size_t>(cut - begin)};
 }
 
 std::string_view DosTextReader::buffered_lines() {

@@ -7,11 +7,8 @@
 #include <random>
 
 #include "e2e/harness.h"
-#include "expand/engine.h"
-#include "expand/process_file.h"
 #include "fakes.h"
 #include "host_fixture.h"
-#include "io/dos_text.h"
 #include "reference_engine.h"
 
 namespace tolvek::e2e {
@@ -44,20 +41,7 @@ std::string expected_output(const std::string& tmpl) {
   const HostData host = host_from(kBoard);
   FakeClock clock;
   FakeDisks disks;
-  MemoryFileSystem fs;
-  fs.files["in"] = tmpl;
-  std::string out;
-  auto in = fs.open_read("in");
-  DosTextReader reader(*in);
-  for (std::string_view piece; !(piece = reader.next(kLinePiece)).empty();) {
-    std::string line(piece);
-    reference_expand(line, ValueContext{host, clock, disks});
-    for (char c : line) {
-      if (c == '\n') out += '\r';
-      out += c;
-    }
-  }
-  return out;
+  return reference_output(tmpl, ValueContext{host, clock, disks});
 }
 
 class FaultsTest : public ::testing::Test {
@@ -226,7 +210,7 @@ TEST_F(FaultsTest, MemoryDoesNotGrowWithTheTemplate) {
   while (lines.size() < (1 << 16))
     lines += "An ordinary line of a big screen, %PNAME%, with a macro or two: %SL%\r\n";
   const long small_peak = peak_for(lines, 32);  // 2 MiB, past the read and write buffers
-  const long big_peak = peak_for(lines, 512);                            // 32 MiB of lines
+  const long big_peak = peak_for(lines, 512);   // 32 MiB of lines
   const long long_line_peak = peak_for(std::string(1 << 16, '%'), 512);  // one 32 MiB line
   EXPECT_LT(big_peak, small_peak + 1024) << small_peak << " KiB against " << big_peak << " KiB";
   EXPECT_LT(long_line_peak, small_peak + 1024)
