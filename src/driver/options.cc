@@ -30,6 +30,7 @@ Options scan_options(std::span<const std::string_view> args) {
     if (has_option(arg, 'D', false)) o.makedls = true;
     // Exactly /F: an argument that only begins so was ignored before, and still is.
     if (arg.size() == 2 && has_option(arg, 'F', false)) o.formatted = true;
+    if (arg.size() == 2 && has_option(arg, 'A', false)) o.colour = true;
     if (arg.starts_with("/?") || arg.starts_with("-?")) {
       o.help = true;
       return o;

@@ -18,6 +18,7 @@ struct Options {
   std::optional<std::string> handoff;  // /C: names the hand-off file
   bool help = false;                   // /? or -? ended the scan
   bool formatted = false;              // /F: formatted templates (exactly "/F" or "-F")
+  bool colour = false;                 // /A: colour codes shown in ANSI (exactly "/A" or "-A")
 };
 
 // The two long options, looked for before the scan: an argument that is exactly "--help" or

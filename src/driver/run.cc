@@ -4,6 +4,7 @@
 
 #include "driver/listfile.h"
 #include "driver/options.h"
+#include "expand/colour_codes.h"
 #include "expand/engine.h"
 #include "expand/process_file.h"
 #include "host/read_data.h"
@@ -51,7 +52,9 @@ int run(std::span<const std::string_view> args, FileSystem& fs, Clock& clock, Di
     if (!failure) {
       Expander expander(ValueContext{host, clock, disks});
       expander.set_formatted(options.formatted);
-      failure = run_mode(options, host, expander, fs);
+      // With /A every output is written through the caller's colours.
+      ColouredOutputs coloured(fs, caller_colours(host));
+      failure = run_mode(options, host, expander, options.colour ? coloured : fs);
     }
   } catch (const std::bad_alloc&) {
     // Unwinding has discarded the output being written; the previous one stays.

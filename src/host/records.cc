@@ -24,10 +24,11 @@ std::string_view Record::text(const Field& f) const {
   return {begin, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : f.size};
 }
 
-std::uint32_t Record::unsigned_value(const Field& f) const {
-  if (!holds(f.offset, type_width(f.type))) return 0;
+std::uint32_t Record::unsigned_value(const Field& f, std::size_t i) const {
+  const std::size_t width = type_width(f.type), at = f.offset + i * width;
+  if (i >= f.count || !holds(at, width)) return 0;
   std::uint32_t v = 0;
-  for (std::size_t i = type_width(f.type); i-- > 0;) v = (v << 8) | bytes_[f.offset + i];
+  for (std::size_t b = width; b-- > 0;) v = (v << 8) | bytes_[at + b];
   return v;
 }
 
@@ -61,10 +62,11 @@ void Record::set_text(const Field& f, std::string_view text) {
     std::memcpy(bytes_.data() + f.offset, text.data(), text.size() < f.size ? text.size() : f.size);
 }
 
-void Record::set_number(const Field& f, std::uint64_t value) {
-  if (!holds(f.offset, type_width(f.type))) return;
-  for (std::size_t i = 0; i < type_width(f.type); ++i)
-    bytes_[f.offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+void Record::set_number(const Field& f, std::uint64_t value, std::size_t i) {
+  const std::size_t width = type_width(f.type), at = f.offset + i * width;
+  if (i >= f.count || !holds(at, width)) return;
+  for (std::size_t b = 0; b < width; ++b)
+    bytes_[at + b] = static_cast<std::uint8_t>(value >> (8 * b));
 }
 
 void Record::set_float(const Field& f, float value) {

@@ -187,7 +187,8 @@ class Record {
 
   // The characters of a text field before its first NUL; all of the field when it holds none.
   std::string_view text(const Field& f) const;
-  std::uint32_t unsigned_value(const Field& f) const;  // u8, chr, u16, u32, bits8, bits16
+  // u8, chr, u16, u32, bits8, bits16; of an array field, element i.
+  std::uint32_t unsigned_value(const Field& f, std::size_t i = 0) const;
   std::int32_t signed_value(const Field& f) const;     // i16, i32
   float float_value(const Field& f) const;
   unsigned bits(const BitField& b) const;
@@ -196,7 +197,8 @@ class Record {
 
   // Encoding, for fixtures and board descriptions.
   void set_text(const Field& f, std::string_view text);  // cut to the field, NUL-padded
-  void set_number(const Field& f, std::uint64_t value);  // low bytes of value, little-endian
+  // The low bytes of value, little-endian; of an array field, into element i.
+  void set_number(const Field& f, std::uint64_t value, std::size_t i = 0);
   void set_float(const Field& f, float value);
   void set_bits(const BitField& b, unsigned value);  // the low `width` bits of value
 

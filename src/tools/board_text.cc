@@ -91,7 +91,7 @@ bool parse_integer(std::string_view v, std::int64_t min, std::int64_t max, std::
   return out >= min && out <= max;
 }
 
-std::string set_number(Record& rec, const Field& f, std::string_view v) {
+std::string set_number(Record& rec, const Field& f, std::string_view v, std::size_t i = 0) {
   std::int64_t min = 0, max = 0;
   switch (f.type) {
     case FieldType::chr:
@@ -123,13 +123,39 @@ std::string set_number(Record& rec, const Field& f, std::string_view v) {
     return "bad number \"" + std::string(v) + "\" (" + std::to_string(min) + " to " +
            std::to_string(max) + ")";
   }
-  rec.set_number(f, static_cast<std::uint64_t>(n));
+  rec.set_number(f, static_cast<std::uint64_t>(n), i);
   return {};
+}
+
+bool is_integer(FieldType t) {
+  return t == FieldType::chr || t == FieldType::u8 || t == FieldType::u16 ||
+         t == FieldType::u32 || t == FieldType::i16 || t == FieldType::i32;
+}
+
+// An array of numbers, such as a caller's ten colours: all of them, apart by commas or blanks.
+std::string set_numbers(Record& rec, const Field& f, std::string_view v) {
+  const std::string wrong =
+      "takes " + std::to_string(f.count) + " numbers, apart by commas or blanks";
+  std::size_t i = 0;
+  for (;;) {
+    v.remove_prefix(std::min(v.find_first_not_of(", \t"), v.size()));
+    if (v.empty()) break;
+    if (i == f.count) return wrong;
+    const std::string_view number = v.substr(0, v.find_first_of(", \t"));
+    if (std::string error = set_number(rec, f, number, i++); !error.empty()) return error;
+    v.remove_prefix(number.size());
+  }
+  return i == f.count ? std::string() : wrong;
 }
 
 // What a field takes, for --keys; empty for one that cannot be set.
 std::string takes(const Field& f) {
-  if (f.count != 1) return {};
+  if (f.count != 1) {
+    if (!is_integer(f.type)) return {};
+    Field one = f;
+    one.count = 1;
+    return std::to_string(f.count) + " numbers, each " + takes(one);
+  }
   switch (f.type) {
     case FieldType::text:
       return "text, at most " + std::to_string(f.size - 1) + " characters";
@@ -199,7 +225,8 @@ std::string set_field(Record& rec, std::string_view key, std::string_view raw) {
   std::string value;
   if (!unquote(trim(raw), value)) return "bad quoted text";
   if (const Field* f = find_field(rec.layout(), key)) {
-    if (f->count != 1) return "this field cannot be set";
+    if (f->count != 1)
+      return is_integer(f->type) ? set_numbers(rec, *f, value) : "this field cannot be set";
     switch (f->type) {
       case FieldType::text:
         if (value.size() >= f->size) {

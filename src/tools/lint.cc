@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/ascii.h"
+#include "expand/colour_codes.h"
 #include "expand/engine.h"
 #include "expand/formatted.h"
 #include "expand/process_file.h"
@@ -182,16 +183,21 @@ void check_line(const std::vector<std::string>& pieces, std::size_t line, PieceC
 }  // namespace
 
 std::size_t screen_width(std::string_view line) {
+  // The colour codes go first, as the host's display takes them out of the text.
+  std::string text;
+  ColourRenderer codes(CallerColours{});
+  codes.render(line, text);
+  codes.finish(text);
   std::size_t width = 0;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (c == '\x1B' && i + 1 < line.size() && line[i + 1] == '[') {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\x1B' && i + 1 < text.size() && text[i + 1] == '[') {
       i += 2;
-      while (i < line.size() && !(line[i] >= 0x40 && line[i] <= 0x7E)) ++i;
+      while (i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7E)) ++i;
       continue;
     }
     if (c == '\r' || c == '\n') continue;
-    ++width;
+    width = c == '\t' ? (width / 8 + 1) * 8 : width + 1;
   }
   return width;
 }

@@ -31,7 +31,8 @@ struct LintOptions {
 // capital text, and with a board, lines too wide.
 std::vector<Finding> lint(ReadFile& tmpl, const LintOptions& options);
 
-// Columns a line takes on the screen: ANSI escape sequences and CR LF take none.
+// Columns a line takes on the screen: WWIV colour codes, ANSI escape sequences and CR LF take
+// none, a tab goes on to the next multiple of 8, any other byte is one column.
 std::size_t screen_width(std::string_view line);
 
 }  // namespace tolvek

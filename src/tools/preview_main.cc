@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "expand/colour_codes.h"
 #include "expand/engine.h"
 #include "expand/process_file.h"
 #include "platform/clock.h"
@@ -20,9 +21,10 @@ constexpr const char* kUsage =
     "                      [--at \"YYYY-MM-DD HH:MM:SS\"] [--utf8 | --raw] [--format] TEMPLATE\n"
     "Writes the screen a template gives the caller to standard output. The board is a\n"
     "tolvek-mkboard description, a board's main directory (--chain names its hand-off file\n"
-    "there), or else the sample board. --at fixes the clock; code page 437 becomes UTF-8 on a\n"
-    "terminal or with --utf8, --raw writes the board's own bytes. --format expands a formatted\n"
-    "template, as tolvek /F does.\n";
+    "there), or else the sample board. WWIV colour codes are shown in the caller's colours,\n"
+    "as tolvek /A shows them. --at fixes the clock; code page 437 becomes UTF-8 on a terminal\n"
+    "or with --utf8; --raw writes the board's own bytes, colour codes as they stand. --format\n"
+    "expands a formatted template, as tolvek /F does.\n";
 
 // The clock stopped at one moment.
 class FixedClock final : public tolvek::Clock {
@@ -77,6 +79,7 @@ int main(int argc, char** argv) {
   BoardChoice choice;
   std::optional<FixedClock> fixed;
   std::optional<bool> utf8;
+  bool raw = false;
   std::optional<std::string> name;
   bool formatted = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -93,6 +96,7 @@ int main(int argc, char** argv) {
       formatted = true;
     } else if (arg == "--utf8" || arg == "--raw") {
       utf8 = arg == "--utf8";
+      raw = arg == "--raw";
     } else if (arg.starts_with("--") || name) {
       return usage("unknown argument " + arg);
     } else {
@@ -111,8 +115,10 @@ int main(int argc, char** argv) {
   Clock& clock = fixed ? static_cast<Clock&>(*fixed) : system_clock();
   Expander expander(ValueContext{*host, clock, system_disks()});
   expander.set_formatted(formatted);
-  ScreenOutput out(utf8.value_or(is_terminal(1)));
-  if (!expand_text(*in, out, expander) || !out.close())
+  // The screen as the caller sees it: colour codes in the previewed caller's colours.
+  std::unique_ptr<WriteFile> out = std::make_unique<ScreenOutput>(utf8.value_or(is_terminal(1)));
+  if (!raw) out = std::make_unique<ColouredOutput>(std::move(out), caller_colours(*host));
+  if (!expand_text(*in, *out, expander) || !out->close())
     return fail("standard output: " + std::string(std::strerror(errno)));
   return 0;
 }
