@@ -16,6 +16,11 @@ TEST(Mkboard, SampleBoardShowsItsWelcomeScreen) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(read_file(dir / "T.OUT"),
             "John McDonald #7 60 2.857 0.500 12 42 The Harbour Light BBS\r\n");
+  // The caller has the host's default colours, with ANSI and colour on.
+  write_file(dir / "C.INP", "|#1a|#4b|#9c");
+  run_tolvek(dir.path(), {"/A", "/I:C.INP", "/O:C.OUT"});
+  EXPECT_EQ(read_file(dir / "C.OUT"),
+            "\x1b[0;36;40;1ma\x1b[0;37;44;1mb\x1b[0;36;40mc\x1b[0m");
 }
 
 TEST(Mkboard, MistakesNameFileLineAndKeyAndWriteNothing) {
@@ -35,6 +40,12 @@ TEST(Mkboard, MistakesNameFileLineAndKeyAndWriteNothing) {
       {"[chain]\nspeed = 1\n", "b.txt:2: speed: unknown key"},
       {"[status]\nnet_bias = 1.5x\n", "b.txt:2: net_bias: bad number \"1.5x\""},
       {"[chain]\nusernm = 1\n", "b.txt:2: usernm: unknown key; did you mean usernum?"},
+      {"[user 1]\ncolors = 7, 11, 14\n",
+       "b.txt:2: colors: takes 10 numbers, apart by commas or blanks"},
+      {"[user 1]\ncolors = 1 2 3 4 5 6 7 8 9 10 11\n",
+       "b.txt:2: colors: takes 10 numbers, apart by commas or blanks"},
+      {"[user 1]\ncolors = 1 2 3 4 5 6 7 8 9 256\n",
+       "b.txt:2: colors: bad number \"256\" (0 to 255)"},
       {"[user 1]\nname = A\n[chain]\nusernum = 2\n",
        "b.txt: [chain] usernum 2 has no [user 2] section"},
   };
@@ -54,7 +65,8 @@ TEST(Mkboard, KeysHelpVersionAndReasons) {
   Result r = run(kMkboardProgram, dir.path(), {"--keys"});
   EXPECT_EQ(r.exit_code, 0);
   for (const char* line : {"[config]", "[status]", "[user N]", "[chain]", "  systemname",
-                           "text, at most 50 characters", "  qwk_protocol", "0 to 15"}) {
+                           "text, at most 50 characters", "  qwk_protocol", "0 to 15",
+                           "  colors", "10 numbers, each 0 to 255"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line;
   }
   r = run(kMkboardProgram, dir.path(), {"--help"});

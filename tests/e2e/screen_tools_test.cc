@@ -24,6 +24,8 @@ city = "K\x80ln"
 [user 2]
 name = SECOND CALLER
 sl = 20
+colors = 7, 11, 14, 13, 31, 10, 12, 9, 5, 3
+sysstatus = 3
 [chain]
 usernum = 1
 curspeed = 9600
@@ -100,6 +102,32 @@ TEST_F(ScreenToolsTest, PreviewCharacterSetUsersAndErrors) {
   }
 }
 
+// The preview shows the colour codes as the chain's /A shows them to the previewed caller;
+// --raw leaves them as they stand.
+TEST_F(ScreenToolsTest, PreviewShowsTheColours) {
+  const std::string tmpl = "\x03" "1%NAME%|#0 |17\xC4|07\n";
+  write_file(dir / "c.inp", tmpl);
+  write_file(dir / "bbs/c.inp", tmpl);
+  Board board = board_of(kBoard);
+  board.chain_lines[0] = "2";
+  write_board(dir / "bbs", board);
+  const Result chain = run_tolvek(dir / "bbs", {"/A", "/I:c.inp", "/O:-"});
+  ASSERT_EQ(chain.exit_code, 0);
+  EXPECT_EQ(chain.out,
+            "\x1b[0;36;40;1mSECOND CALLER\x1b[0;37;40m \x1b[0;37;44m\xC4\r\x1b[0;37;40m\n\x1b[0m");
+  Result r = run(tool("tolvek-preview"), dir.path(), {"--board", "board.txt", "--user", "2", "c.inp"});
+  EXPECT_EQ(r.out, chain.out);
+  r = run(tool("tolvek-preview"), dir.path(), {"--dir", "bbs", "--utf8", "c.inp"});
+  EXPECT_EQ(r.out,
+            "\x1b[0;36;40;1mSECOND CALLER\x1b[0;37;40m \x1b[0;37;44m\xE2\x94\x80\r\x1b[0;37;40m\n"
+            "\x1b[0m");
+  r = run(tool("tolvek-preview"), dir.path(), {"--board", "board.txt", "--user", "2", "--raw", "c.inp"});
+  EXPECT_EQ(r.out, "\x03" "1SECOND CALLER|#0 |17\xC4|07\r\n");
+  // The first caller's record says nothing of ANSI: the codes go, and no sequence comes.
+  r = run(tool("tolvek-preview"), dir.path(), {"--board", "board.txt", "c.inp"});
+  EXPECT_EQ(r.out, "JOHN MCDONALD \xC4\r\n");
+}
+
 TEST_F(ScreenToolsTest, LintFindingsAndExitCodes) {
   write_file(dir / "clean.inp", "Hi %NAME%\n");
   write_file(dir / "bad.inp", "Hi %NAMR%\n%SL%%PNAME%\n");
@@ -122,6 +150,15 @@ TEST_F(ScreenToolsTest, LintFindingsAndExitCodes) {
   r = run(tool("tolvek-lint"), dir.path(), {"--board", "board.txt", "--width", "20", "wide.inp"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("wide.inp:1:1: warning: the line is"), std::string::npos) << r.err;
+  // Colour codes take no column: 77 characters are 77 columns, however many codes.
+  write_file(dir / "codes.inp",
+             "\x03" "1" + std::string(30, 'a') + "|#2" + std::string(30, 'b') + "|12|17\t" +
+                 std::string(13, 'c') + "\x03" "0\n");
+  r = run(tool("tolvek-lint"), dir.path(), {"--board", "board.txt", "--width", "77", "codes.inp"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  r = run(tool("tolvek-lint"), dir.path(), {"--board", "board.txt", "--width", "76", "codes.inp"});
+  EXPECT_EQ(r.err, "codes.inp:1:1: warning: the line is 77 columns wide when expanded, more "
+                   "than 76" + eol);
   r = run(tool("tolvek-lint"), dir.path(), {"missing.inp"});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.err, "tolvek-lint: missing.inp: No such file or directory" + eol);
