@@ -2,11 +2,14 @@
 // the caller receives is checked in the transcript, not only that the call went through.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "e2e/harness.h"
+#include "e2e/terminal.h"
+#include "host/records.h"
 #include "tools/whole_file.h"
 
 namespace tolvek::e2e {
@@ -47,14 +50,18 @@ class WwivHostTest : public ::testing::Test {
 
   // What a call that runs `chain` gave: the caller's exit code and message, whether the
   // chain's output was marked, and the bytes the caller received between the chain's start and
-  // its end, without the CRs and NULs the host's pump adds.
+  // its end, without the CRs and NULs the host's pump adds; and the whole transcript with the
+  // ranges of the chain's output and of the host's own display of `show_file`.
   struct Call {
     int exit_code = 0;
     std::string err;
     bool marked = false;
     std::string seen;
+    std::string transcript;
+    std::size_t chain[2] = {0, 0}, view[2] = {0, 0};
   };
-  Call call_once(const std::string& chain, const std::string& mode, const Caller& who = {}) {
+  Call call_once(const std::string& chain, const std::string& mode, const Caller& who = {},
+                 const std::string& show_file = {}) {
     const std::string name = "node" + std::to_string(who.node);
     std::vector<std::string> args = {"python3",      (kHost / "caller.py").string(),
                                      "--board",      board.string(),
@@ -66,6 +73,7 @@ class WwivHostTest : public ::testing::Test {
                                      "--transcript", (dir / (name + ".bin")).string(),
                                      "--marks",      (dir / (name + ".json")).string()};
     if (!who.syspw.empty()) args.insert(args.end(), {"--syspw", who.syspw});
+    if (!show_file.empty()) args.insert(args.end(), {"--show-file", show_file});
     const Result r = run("/usr/bin/env", dir.path(), args);
     Call c;
     c.exit_code = r.exit_code;
@@ -76,14 +84,16 @@ class WwivHostTest : public ::testing::Test {
           read_whole_file(board / "logs" / ("caller." + name + ".log")).value_or("");
       c.err += "bbs output: " + log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
     }
-    const std::string transcript = read_whole_file(dir / (name + ".bin")).value_or("");
+    c.transcript = read_whole_file(dir / (name + ".bin")).value_or("");
     const auto marks = nlohmann::json::parse(read_whole_file(dir / (name + ".json")).value_or("{}"),
                                              nullptr, false);
     if (marks.is_discarded() || !marks.contains("chain_output")) return c;
-    const auto begin = marks["chain_output"][0].get<std::size_t>();
-    const auto end = marks["chain_output"][1].get<std::size_t>();
+    for (int i : {0, 1}) {
+      c.chain[i] = marks["chain_output"][i].get<std::size_t>();
+      if (marks.contains("view_output")) c.view[i] = marks["view_output"][i].get<std::size_t>();
+    }
     c.marked = true;
-    c.seen = transcript.substr(begin, end - begin);
+    c.seen = c.transcript.substr(c.chain[0], c.chain[1] - c.chain[0]);
     std::erase(c.seen, '\r');
     std::erase(c.seen, '\0');
     return c;
@@ -92,6 +102,19 @@ class WwivHostTest : public ::testing::Test {
     const Call c = call_once(chain, mode, who);
     EXPECT_EQ(c.exit_code, 0) << c.err;
     return c.seen;
+  }
+
+  // Changes the record of ADA LOVELACE, user 2, in the board's user list.
+  template <typename Change>
+  void change_user(Change change) {
+    const std::filesystem::path list = board / "data/user.lst";
+    std::string image = read_whole_file(list).value_or("");
+    ASSERT_GE(image.size(), 3 * 1024u);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.data()) + 2 * 1024;
+    Record user(kUserrec, std::span(bytes, 1024));
+    change(user);
+    std::memcpy(image.data() + 2 * 1024, user.bytes().data(), 1024);
+    write_file(list, image);
   }
 };
 
@@ -170,6 +193,67 @@ TEST_F(WwivHostTest, TwoCallersAtOnce) {
     EXPECT_EQ(lines_seen(grimsby.seen, "GRIMSBY", 255, 500), 500) << mode;
     EXPECT_EQ(ada.seen.find("GRIMSBY"), std::string::npos) << mode;
     EXPECT_EQ(grimsby.seen.find("ADA LOVELACE"), std::string::npos) << mode;
+  }
+}
+
+// A screen in WWIV colour codes looks the same to the caller through the /A chain as through
+// the host's own display of the same text, character by character and colour by colour: for a
+// caller with the host's default colours, one with colours of their own and one without ANSI,
+// in both exec modes. The host's display is the oracle; the bytes may differ.
+TEST_F(WwivHostTest, ColourCodesAsTheHostShowsThem) {
+  const char* const screen =
+      "|#1Welcome|#0 to |#2%SYSTEMNAME%|#0, \x03" "1%NAME%\x03" "0 SL %SL%!\n"
+      "|12Red |10green |17on blue|16 |#3colour 3|#0 plain\n"
+      "\x1b[1;33mown yellow\x1b[0m then \x03" "5five\x03" "0\n"
+      "|14Yellow |19on cyan\n"
+      "carried|16|07 back\n";
+  struct Case {
+    const char* name;
+    const char* mode;
+    void (*change)(Record&);
+    std::uint8_t welcome;  // the attribute of "Welcome": the caller's colour 1
+  };
+  const Case cases[] = {
+      {"default", "STDIO", nullptr, 0x0B},
+      {"own", "STDIO",
+       [](Record& u) {
+         const std::uint8_t own[10] = {0x1E, 0x4F, 0x0A, 0x2C, 0x70, 0x05, 0x09, 0x0D, 0x06, 0x71};
+         for (std::size_t i = 0; i < 10; ++i) u.set_number(field(kUserrec, "colors"), own[i], i);
+       },
+       0x4F},
+      {"no-ansi", "STDIO",
+       [](Record& u) {
+         const Field& f = field(kUserrec, "sysstatus");
+         u.set_number(f, u.unsigned_value(f) & ~1u);
+       },
+       0x07},
+      {"door32", "DOOR32", nullptr, 0x0B},
+  };
+  for (const Case& c : cases) {
+    use_board(std::string("board-") + c.name);
+    write_file(board / "gfiles/welcome.inp", screen);
+    if (c.change) change_user(c.change);
+    // The same text, expanded without /A, is what the host's own display shows.
+    const std::string chain =
+        std::string("./tolvek /C:%1 /I:gfiles/welcome.inp /O:gfiles/welcome.out >/dev/null; ") +
+        "./tolvek /C:%1 /A /I:gfiles/welcome.inp /O:-" + (c.mode[0] == 'D' ? " >&%H 2>&1" : "");
+    const Call call = call_once(chain, c.mode, {}, "gfiles/welcome.out");
+    ASSERT_EQ(call.exit_code, 0) << c.name << call.err;
+    ASSERT_NE(call.view[1], 0u) << c.name;
+    const std::vector<ShownLine> by_chain = shown(call.transcript, call.chain[0], call.chain[1]);
+    const std::vector<ShownLine> by_host = shown(call.transcript, call.view[0], call.view[1]);
+    ASSERT_EQ(by_chain.size(), 5u) << c.name << call.seen;
+    EXPECT_EQ(text_of(by_chain[0]), "Welcome to Tolvek Test Board, ADA LOVELACE SL 10!") << c.name;
+    EXPECT_EQ(by_chain[0][0].attribute, c.welcome) << c.name;
+    EXPECT_EQ(by_chain.size(), by_host.size()) << c.name;
+    for (std::size_t i = 0; i < by_chain.size() && i < by_host.size(); ++i)
+      EXPECT_EQ(by_chain[i], by_host[i]) << c.name << " line " << i + 1 << ": " << text_of(by_chain[i]);
+    if (c.welcome == 0x07) {
+      // Without ANSI the only escape sequences are the template's own.
+      std::string seen = call.seen;
+      for (const char* own : {"\x1b[1;33m", "\x1b[0m"}) seen.erase(seen.find(own), std::strlen(own));
+      EXPECT_EQ(seen.find('\x1b'), std::string::npos) << seen;
+    }
   }
 }
 
