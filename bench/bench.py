@@ -35,6 +35,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--build", default=os.path.join(TOP, "build"), help="build tree with tolvek")
     ap.add_argument("--runs", type=int, default=7)
+    ap.add_argument("--baseline", help="another tolvek to time beside this one (runs without /A)")
     args = ap.parse_args()
     tolvek = os.path.join(args.build, "tolvek")
     mkboard = os.path.join(args.build, "tolvek-mkboard")
@@ -56,7 +57,9 @@ def main():
         with open(f"{work}/FORMATTED.INP", "wb") as f:
             f.write(re.sub(rb"%([A-Za-z0-9_#]+)%", rb"%\1:>12%", dense))
         cases = [("plain", "PLAIN.INP", 1, ""), ("dense", "DENSE.INP", 1, ""),
-                 ("formatted", "FORMATTED.INP", 1, "/F "), ("typical", "TYPICAL.INP", 200, "")]
+                 ("formatted", "FORMATTED.INP", 1, "/F "), ("typical", "TYPICAL.INP", 200, ""),
+                 ("dense /A", "DENSE.INP", 1, "/A "), ("coloured", "COLOURED.INP", 1, ""),
+                 ("colour /A", "COLOURED.INP", 1, "/A ")]
         print(f"cores: {os.cpu_count()}, runs: {args.runs} (median, after one warm-up)")
         print(f"{'template':9} {'tool':7} {'median s':>10} {'MB/s':>9} {'peak KiB':>9} {'x cat':>7} {'perl/x':>7}")
         for name, inp, loops, flags in cases:
@@ -69,6 +72,8 @@ def main():
             }
             if flags:
                 del tools["perl"]
+            if args.baseline and "/A" not in flags:
+                tools["base"] = f"{args.baseline} {flags}/I:{inp} /O:OUT.BASE >/dev/null"
             times = {t: [] for t in tools}
             for t, c in tools.items():
                 sh(loop(c), work)  # warm-up
@@ -81,9 +86,11 @@ def main():
                 vs_perl = f"{med['perl'] / med[t]:7.1f}" if "perl" in med else "      -"
                 print(f"{name:9} {t:7} {per:10.5f} {size / med[t] / 1e6:9.1f} {peak_kib(c, work):9d} "
                       f"{med[t] / med['cat']:7.2f} {vs_perl}")
-            if "perl" in tools:
-                same = open(f"{work}/OUT.TOLVEK", "rb").read() == open(f"{work}/OUT.PERL", "rb").read()
-                print(f"{name:9} outputs of tolvek and perl {'are the same' if same else 'DIFFER'}")
+            for peer in ("perl", "base"):
+                if peer in tools:
+                    same = (open(f"{work}/OUT.TOLVEK", "rb").read() ==
+                            open(f"{work}/OUT.{peer.upper()}", "rb").read())
+                    print(f"{name:9} outputs of tolvek and {peer} {'are the same' if same else 'DIFFER'}")
         paths = os.path.join(args.build, "tolvek_paths")
         if os.path.exists(paths):
             print("\nwhich way the lines go (shares of all lines):")

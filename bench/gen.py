@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the benchmark's templates with a fixed seed: plain, dense and typical."""
+"""Writes the benchmark's templates with a fixed seed: plain, dense, typical and coloured."""
 import random
 import sys
 
@@ -53,3 +53,16 @@ with open(f"{out}/TYPICAL.INP", "wb") as f:
             line += " %" + picks[i // 2] + "%"
         body.append(line)
     f.write(("\r\n".join(body) + "\r\n").encode())
+
+
+def coloured_line():
+    # The dense line with WWIV colour codes between its words: heart codes, |#N and |NN.
+    parts = dense_line().split(" ")
+    for _ in range(4):
+        code = rng.choice(("\x03%d" % rng.randrange(10), "|#%d" % rng.randrange(10),
+                           "|%02d" % rng.randrange(24)))
+        parts.insert(rng.randrange(len(parts) + 1), code)
+    return " ".join(parts)
+
+
+write("COLOURED", 16 << 20, coloured_line)

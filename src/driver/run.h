@@ -18,7 +18,7 @@ inline constexpr std::string_view kUsage = "Format: TOLVEK [/I:<InputFN>] [/O:<O
 
 // What --help and --version print after the banner.
 inline constexpr std::string_view kFullUsage =
-    "Usage: tolvek [/I:TEMPLATE] [/O:OUTPUT] [/C:HANDOFF] [/D] [@LISTFILE] [/?]\n"
+    "Usage: tolvek [/I:TEMPLATE] [/O:OUTPUT] [/C:HANDOFF] [/F] [/A] [/D] [@LISTFILE] [/?]\n"
     "       tolvek --help | --version\n"
     "Fills in the percent macros of a WWIV board's text templates for the caller on line.\n"
     "Start it in the board's main directory. Options may begin with - for /, in either case.\n"
@@ -26,6 +26,8 @@ inline constexpr std::string_view kFullUsage =
     "  /I:TEMPLATE  the template to expand (default TOLVEK.INP)\n"
     "  /O:OUTPUT    the output to write (default TOLVEK.OUT); /O:- writes standard output\n"
     "  /C:HANDOFF   the hand-off file (default CHAIN.TXT, or CHAIN.nnn for WWIV_INSTANCE nnn)\n"
+    "  /F           formatted templates: every occurrence, %SL:>3%, %DATE:yyyy-MM-dd%\n"
+    "  /A           WWIV colour codes (Ctrl-C codes, |#N, |NN) shown in the caller's colours\n"
     "  /D           UPLOAD.INP and DOWNLOAD.INP into UPLOAD.MSG and DOWNLOAD.MSG in the g-files\n"
     "               directory\n"
     "  @LISTFILE    every /I:TEMPLATE /O:OUTPUT pair of a list file, one a line\n"

@@ -1,20 +1,14 @@
 #include "expand/colour_codes.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "base/find_bytes.h"
+
 namespace tolvek {
 
 namespace {
 constexpr char kHeart = 0x03;
-
-// The bytes that end a run of plain text: the start of a code always, a line feed only when the
-// line's colour is to be reset before it.
-constexpr std::uint8_t kCodeStart = 1, kLineEnd = 2;
-constexpr std::array<std::uint8_t, 256> kStops = [] {
-  std::array<std::uint8_t, 256> t{};
-  t[static_cast<unsigned char>(kHeart)] = kCodeStart;
-  t['|'] = kCodeStart;
-  t['\n'] = kLineEnd;
-  return t;
-}();
 
 // The user record's terminal flags (sysstatus).
 constexpr std::uint32_t kTakesAnsi = 0x1, kTakesColour = 0x2;
@@ -36,144 +30,188 @@ CallerColours caller_colours(const HostData& host) {
   return c;
 }
 
-std::string sgr(std::uint8_t attribute) {
+namespace {
+// The SGR sequence of every attribute, made once.
+struct Sequence {
+  char text[16] = {};
+  std::uint8_t size = 0;
+};
+constexpr std::array<Sequence, 256> kSequences = [] {
   // PC colour numbers (blue 1, red 4) in ANSI's order (red 1, blue 4).
-  static constexpr char kAnsiOrder[] = "04261537";
-  std::string s = "\x1b[0;3";
-  s += kAnsiOrder[attribute & 7];
-  s += ";4";
-  s += kAnsiOrder[(attribute >> 4) & 7];
-  if (attribute & 0x08) s += ";1";
-  if (attribute & 0x80) s += ";5";
-  s += 'm';
-  return s;
+  constexpr char kAnsiOrder[] = "04261537";
+  std::array<Sequence, 256> table{};
+  for (std::size_t a = 0; a < table.size(); ++a) {
+    Sequence& s = table[a];
+    const auto put = [&s](std::string_view text) {
+      for (const char c : text) s.text[s.size++] = c;
+    };
+    put("\x1b[0;3");
+    put({&kAnsiOrder[a & 7], 1});
+    put(";4");
+    put({&kAnsiOrder[(a >> 4) & 7], 1});
+    if (a & 0x08) put(";1");
+    if (a & 0x80) put(";5");
+    put("m");
+  }
+  return table;
+}();
+}  // namespace
+
+std::string sgr(std::uint8_t attribute) {
+  return {kSequences[attribute].text, kSequences[attribute].size};
 }
 
-void ColourRenderer::set(std::uint8_t attribute, std::string& out) {
+char* ColourRenderer::set(std::uint8_t attribute, char* out) {
   if (colours_.ansi && (first_code_ || attribute != current_)) {
-    out += sgr(attribute);
+    const Sequence& s = kSequences[attribute];
+    std::memcpy(out, s.text, sizeof s.text);  // a whole block: room() leaves space for it
+    out += s.size;
     wrote_sequence_ = true;
   }
   current_ = attribute;
   first_code_ = false;
+  return out;
 }
 
-void ColourRenderer::system_colour(std::uint8_t attribute, std::string& out) {
+char* ColourRenderer::system_colour(std::uint8_t attribute, char* out) {
   if (first_code_ || attribute != current_) line_changed_ = true;
-  set(attribute, out);
+  return set(attribute, out);
 }
 
-void ColourRenderer::pipe_colour(unsigned value, std::string& out) {
+char* ColourRenderer::pipe_colour(unsigned value, char* out) {
   // 0-15 the foreground, bright included; from 16 on the background (16-23), blink with it.
   const unsigned attribute =
       value < 16 ? value | (current_ & 0xF0u) : ((value << 4) & 0xFFu) | (current_ & 0x0Fu);
-  set(static_cast<std::uint8_t>(attribute), out);
+  return set(static_cast<std::uint8_t>(attribute), out);
+}
+
+std::size_t ColourRenderer::code(const char* q, std::size_t size, bool more, char*& out) {
+  // A code is at most three bytes; until they are here, whether it is complete may be unknown.
+  if (more && size < 3 &&
+      (size < 2 || (q[0] == '|' && (q[1] == '#' || is_digit(q[1])))))
+    return 0;
+  const char c1 = size > 1 ? q[1] : '\0';
+  const char c2 = size > 2 ? q[2] : '\0';
+  if (q[0] == kHeart) {
+    if (size < 2 || c1 == '\r' || c1 == '\n') {
+      *out++ = kHeart;  // cut off by the line end: as it stands
+      return 1;
+    }
+    if (c1 >= ' ' && c1 <= '~') {
+      const int n = c1 - '0';
+      out = system_colour(n >= 0 && n <= 9 ? colours_.colours[static_cast<std::size_t>(n)] : 7,
+                          out);
+    }
+    return 2;  // any other character is dropped with the code
+  }
+  if (size > 1 && c1 == '#') {
+    if (is_digit(c2)) {
+      out = system_colour(colours_.colours[static_cast<std::size_t>(c2 - '0')], out);
+      return 3;
+    }
+    out = system_colour(colours_.colours[0], out);
+    return 2;
+  }
+  if (size > 1 && is_digit(c1)) {
+    const auto first = static_cast<unsigned>(c1 - '0');
+    if (is_digit(c2)) {
+      out = pipe_colour(first * 10 + static_cast<unsigned>(c2 - '0'), out);
+      return 3;
+    }
+    out = pipe_colour(first, out);
+    return 2;
+  }
+  *out++ = '|';  // no code: the '|' as it stands
+  return 1;
+}
+
+char* ColourRenderer::render(std::string_view text, char* out) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  if (carry_size_ != 0) {
+    // A code cut at the end of the bytes before, finished with the first of these.
+    char bytes[4];
+    std::memcpy(bytes, carry_, carry_size_);
+    const std::size_t added = std::min<std::size_t>(2, text.size());
+    std::memcpy(bytes + carry_size_, p, added);
+    const std::size_t took = code(bytes, carry_size_ + added, true, out);
+    if (took == 0) {
+      std::memcpy(carry_, bytes, carry_size_ + added);
+      carry_size_ += added;
+      return out;
+    }
+    p += took - carry_size_;
+    carry_size_ = 0;
+  }
+  while (p != end) {
+    // Plain text runs to the start of a code, or to the line's end when its colour is to be
+    // reset there. A short run goes as one 16-byte block.
+    const char* const q = line_changed_ ? find_any_of<kHeart, '|', '\n'>(p, end)
+                                        : find_any_of<kHeart, '|'>(p, end);
+    if (q - p <= 16 && end - p >= 16) {
+      std::memcpy(out, p, 16);
+    } else {
+      std::memcpy(out, p, static_cast<std::size_t>(q - p));
+    }
+    out += q - p;
+    if (q == end) break;
+    if (*q == '\n') {
+      // Back to the caller's colour 0 before the line break.
+      line_changed_ = false;
+      out = set(colours_.colours[0], out);
+      *out++ = '\n';
+      p = q + 1;
+      continue;
+    }
+    const std::size_t took = code(q, static_cast<std::size_t>(end - q), true, out);
+    if (took == 0) {
+      carry_size_ = static_cast<std::uint8_t>(end - q);
+      std::memcpy(carry_, q, carry_size_);
+      break;
+    }
+    p = q + took;
+  }
+  return out;
+}
+
+char* ColourRenderer::finish(char* out) {
+  if (carry_size_ != 0) code(carry_, carry_size_, false, out);
+  carry_size_ = 0;
+  if (wrote_sequence_) {
+    std::memcpy(out, "\x1b[0m", 4);
+    out += 4;
+  }
+  wrote_sequence_ = false;
+  return out;
 }
 
 void ColourRenderer::render(std::string_view text, std::string& out) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  while (p != end) {
-    const char c = *p;
-    switch (state_) {
-      case State::text: {
-        const std::uint8_t stops = line_changed_ ? kCodeStart | kLineEnd : kCodeStart;
-        const char* q = p;
-        while (q != end && (kStops[static_cast<unsigned char>(*q)] & stops) == 0) ++q;
-        out.append(p, q);
-        if (q == end) return;
-        p = q + 1;
-        if (*q == kHeart) {
-          state_ = State::heart;
-        } else if (*q == '|') {
-          state_ = State::pipe;
-        } else {
-          // Back to the caller's colour 0 before the line break.
-          line_changed_ = false;
-          set(colours_.colours[0], out);
-          out += '\n';
-        }
-        break;
-      }
-      case State::heart:
-        state_ = State::text;
-        if (c == '\r' || c == '\n') {
-          out += kHeart;  // cut off by the line end: as it stands
-          break;
-        }
-        ++p;
-        if (c >= ' ' && c <= '~') {
-          const int n = c - '0';
-          system_colour(n >= 0 && n <= 9 ? colours_.colours[static_cast<std::size_t>(n)] : 7, out);
-        }
-        break;  // any other character is dropped with the code
-      case State::pipe:
-        if (c == '#') {
-          state_ = State::pipe_hash;
-          ++p;
-        } else if (is_digit(c)) {
-          state_ = State::pipe_digit;
-          digit_ = static_cast<unsigned>(c - '0');
-          ++p;
-        } else {
-          state_ = State::text;  // no code: the '|' as it stands
-          out += '|';
-        }
-        break;
-      case State::pipe_hash:
-        state_ = State::text;
-        if (is_digit(c)) {
-          ++p;
-          system_colour(colours_.colours[static_cast<std::size_t>(c - '0')], out);
-        } else {
-          system_colour(colours_.colours[0], out);
-        }
-        break;
-      case State::pipe_digit:
-        state_ = State::text;
-        if (is_digit(c)) {
-          ++p;
-          pipe_colour(digit_ * 10 + static_cast<unsigned>(c - '0'), out);
-        } else {
-          pipe_colour(digit_, out);
-        }
-        break;
-    }
-  }
+  const std::size_t size = out.size();
+  out.resize(size + room(text.size()));
+  out.resize(static_cast<std::size_t>(render(text, out.data() + size) - out.data()));
 }
 
 void ColourRenderer::finish(std::string& out) {
-  switch (state_) {
-    case State::text:
-      break;
-    case State::heart:
-      out += kHeart;
-      break;
-    case State::pipe:
-      out += '|';
-      break;
-    case State::pipe_hash:
-      system_colour(colours_.colours[0], out);
-      break;
-    case State::pipe_digit:
-      pipe_colour(digit_, out);
-      break;
-  }
-  state_ = State::text;
-  if (wrote_sequence_) out += "\x1b[0m";
-  wrote_sequence_ = false;
+  const std::size_t size = out.size();
+  out.resize(size + kFinishRoom);
+  out.resize(static_cast<std::size_t>(finish(out.data() + size) - out.data()));
 }
 
 bool ColouredOutput::write(const char* data, std::size_t n) {
-  rendered_.clear();
-  renderer_.render({data, n}, rendered_);
-  return rendered_.empty() || to_->write(rendered_.data(), rendered_.size());
+  // In slices, so that the buffer stays small whatever the writer hands over at once.
+  for (std::size_t at = 0; at < n; at += kSlice) {
+    const std::size_t size = std::min(kSlice, n - at);
+    const char* end = renderer_.render({data + at, size}, buffer_.get());
+    if (end != buffer_.get() && !to_->write(buffer_.get(), static_cast<std::size_t>(end - buffer_.get())))
+      return false;
+  }
+  return true;
 }
 
 bool ColouredOutput::close() {
-  rendered_.clear();
-  renderer_.finish(rendered_);
-  if (!rendered_.empty() && !to_->write(rendered_.data(), rendered_.size())) return false;
+  const char* end = renderer_.finish(buffer_.get());
+  if (end != buffer_.get() && !to_->write(buffer_.get(), static_cast<std::size_t>(end - buffer_.get())))
+    return false;
   return to_->close();
 }
 

@@ -42,24 +42,33 @@ class ColourRenderer {
  public:
   explicit ColourRenderer(const CallerColours& colours) : colours_(colours) {}
 
-  // Appends the rendering of the output's next bytes to `out`.
+  // The room that rendering `n` bytes may need: a byte gives at most 15 (a line feed after a
+  // colour sequence), a code begun in the bytes before at most 16 more, and a sequence is
+  // copied as a 16-byte block.
+  static constexpr std::size_t room(std::size_t n) { return 16 * n + 32; }
+  static constexpr std::size_t kFinishRoom = 48;
+
+  // Renders the output's next bytes into `out`, which has room(text.size()) bytes; returns the
+  // end of what it wrote.
+  char* render(std::string_view text, char* out);
+  // The end of the output, into kFinishRoom bytes: a code left open is finished, and a screen
+  // that changed colour ends with ESC[0m.
+  char* finish(char* out);
+  // The same, appended to a string.
   void render(std::string_view text, std::string& out);
-  // The end of the output: a code left open is finished, and a screen that changed colour
-  // ends with ESC[0m.
   void finish(std::string& out);
 
  private:
-  enum class State : std::uint8_t { text, heart, pipe, pipe_hash, pipe_digit };
-
-  void system_colour(std::uint8_t attribute, std::string& out);  // a heart code or |#N
-  void pipe_colour(unsigned value, std::string& out);             // |N or |NN
-  void set(std::uint8_t attribute, std::string& out);
-  // Handles the byte after a code that it does not belong to.
-  void code_ended(std::string& out);
+  // Writes the code that begins at q (a Ctrl-C or '|', `size` bytes on) and returns the bytes
+  // it takes; 0 when bytes that may still come (`more`) could change it.
+  std::size_t code(const char* q, std::size_t size, bool more, char*& out);
+  char* system_colour(std::uint8_t attribute, char* out);  // a heart code or |#N
+  char* pipe_colour(unsigned value, char* out);             // |N or |NN
+  char* set(std::uint8_t attribute, char* out);
 
   CallerColours colours_;
-  State state_ = State::text;
-  unsigned digit_ = 0;          // the first digit of |NN
+  char carry_[2] = {};  // a code cut by the end of the bytes so far
+  std::uint8_t carry_size_ = 0;
   std::uint8_t current_ = 7;    // what the pipe codes' background and foreground are kept from
   bool first_code_ = true;      // no code of the output seen yet
   bool line_changed_ = false;   // a heart code or |#N changed the colour on this line
@@ -75,9 +84,11 @@ class ColouredOutput final : public WriteFile {
   bool close() override;
 
  private:
+  static constexpr std::size_t kSlice = 64 * 1024;  // rendered at a time
   std::unique_ptr<WriteFile> to_;
   ColourRenderer renderer_;
-  std::string rendered_;
+  // Left uninitialised: only the pages that rendering writes are ever touched.
+  std::unique_ptr<char[]> buffer_{new char[ColourRenderer::room(kSlice)]};
 };
 
 // A file system whose outputs, standard output included, are coloured for the caller.
