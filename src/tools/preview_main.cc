@@ -1,5 +1,6 @@
-// tolvek-preview: a template's screen as the caller would see it, on standard output, written
-// by the chain's own engine and value code. Nothing is written anywhere else.
+// tolvek-preview: a template's screen as the caller would see it, on standard output or as a
+// picture, written by the chain's own engine and value code. Nothing is written anywhere else.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -14,17 +15,30 @@
 #include "platform/timer.h"
 #include "tools/cp437.h"
 #include "tools/tool_args.h"
+#if defined(TOLVEK_PNG)
+#include "tools/screen_picture.h"
+#endif
 
 namespace {
 constexpr const char* kUsage =
     "usage: tolvek-preview [--board DESCRIPTION | --dir BOARDDIR [--chain FILE]] [--user N]\n"
     "                      [--at \"YYYY-MM-DD HH:MM:SS\"] [--utf8 | --raw] [--format] TEMPLATE\n"
+#if defined(TOLVEK_PNG)
+    "       tolvek-preview [board options] [--at ...] [--format] --png FILE [--columns N]\n"
+    "                      [--ice] TEMPLATE\n"
+#endif
     "Writes the screen a template gives the caller to standard output. The board is a\n"
     "tolvek-mkboard description, a board's main directory (--chain names its hand-off file\n"
     "there), or else the sample board. WWIV colour codes are shown in the caller's colours,\n"
     "as tolvek /A shows them. --at fixes the clock; code page 437 becomes UTF-8 on a terminal\n"
     "or with --utf8; --raw writes the board's own bytes, colour codes as they stand. --format\n"
-    "expands a formatted template, as tolvek /F does.\n";
+    "expands a formatted template, as tolvek /F does.\n"
+#if defined(TOLVEK_PNG)
+    "--png draws the screen into FILE instead, a PNG in the VGA font and colours: --columns\n"
+    "columns (80) of 8 pixels, 16 pixels a line; --ice shows the blink bit as a bright\n"
+    "background.\n"
+#endif
+    ;
 
 // The clock stopped at one moment.
 class FixedClock final : public tolvek::Clock {
@@ -71,6 +85,43 @@ int fail(const std::string& what) {
 int usage(const std::string& what) {
   return tolvek::usage_error("tolvek-preview", what, kUsage);
 }
+
+// An output kept in memory.
+class MemoryOutput final : public tolvek::WriteFile {
+ public:
+  explicit MemoryOutput(std::string& bytes) : bytes_(bytes) {}
+  bool write(const char* data, std::size_t n) override {
+    bytes_.append(data, n);
+    return true;
+  }
+  bool close() override { return true; }
+
+ private:
+  std::string& bytes_;
+};
+
+#if defined(TOLVEK_PNG)
+// Draws the screen into `file`, replaced whole or not at all.
+int write_picture(const std::string& screen, const tolvek::PictureOptions& options,
+                  const std::string& file) {
+  std::string error;
+  const std::optional<std::string> png = tolvek::screen_png(screen, options, error);
+  if (!png) {
+    std::fprintf(stderr, "tolvek-preview: %s: cannot be drawn: %s\n", file.c_str(), error.c_str());
+    return 2;
+  }
+  errno = 0;
+  std::unique_ptr<tolvek::WriteFile> out = tolvek::system_files().open_write(file, nullptr);
+  if (!out || !out->write(png->data(), png->size()) || !out->close()) {
+    const int why = errno;
+    out.reset();  // an unfinished picture is dropped
+    std::fprintf(stderr, "tolvek-preview: %s: cannot be written%s%s\n", file.c_str(),
+                 why != 0 ? ": " : "", why != 0 ? std::strerror(why) : "");
+    return 2;
+  }
+  return 0;
+}
+#endif
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,6 +133,11 @@ int main(int argc, char** argv) {
   bool raw = false;
   std::optional<std::string> name;
   bool formatted = false;
+#if defined(TOLVEK_PNG)
+  std::optional<std::string> picture;
+  PictureOptions look;
+  bool look_given = false;
+#endif
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string arg = args[i];
     std::string error;
@@ -94,6 +150,18 @@ int main(int argc, char** argv) {
         return usage("--at takes \"YYYY-MM-DD HH:MM:SS\"");
     } else if (arg == "--format") {
       formatted = true;
+#if defined(TOLVEK_PNG)
+    } else if (arg == "--png") {
+      if (i + 1 >= args.size() || args[i + 1][0] == '\0') return usage("--png takes a file name");
+      picture = args[++i];
+    } else if (arg == "--columns") {
+      if (i + 1 >= args.size() || std::sscanf(args[++i], "%d", &look.columns) != 1 ||
+          look.columns < 1 || look.columns > 1000)
+        return usage("--columns takes a number of columns from 1 to 1000");
+      look_given = true;
+    } else if (arg == "--ice") {
+      look.ice = look_given = true;
+#endif
     } else if (arg == "--utf8" || arg == "--raw") {
       utf8 = arg == "--utf8";
       raw = arg == "--raw";
@@ -104,6 +172,10 @@ int main(int argc, char** argv) {
     }
   }
   if (!name) return usage("no template");
+#if defined(TOLVEK_PNG)
+  if (picture && utf8) return usage("--raw and --utf8 do not go with --png");
+  if (!picture && look_given) return usage("--columns and --ice go with --png");
+#endif
   std::string reason;
   const std::optional<std::string> path = readable_template(*name, reason);
   if (!path) return fail(*name + ": " + reason);
@@ -116,6 +188,14 @@ int main(int argc, char** argv) {
   Expander expander(ValueContext{*host, clock, system_disks()});
   expander.set_formatted(formatted);
   // The screen as the caller sees it: colour codes in the previewed caller's colours.
+#if defined(TOLVEK_PNG)
+  if (picture) {
+    std::string screen;
+    ColouredOutput out(std::make_unique<MemoryOutput>(screen), caller_colours(*host));
+    if (!expand_text(*in, out, expander) || !out.close()) return fail(*name + ": cannot be read");
+    return write_picture(screen, look, *picture);
+  }
+#endif
   std::unique_ptr<WriteFile> out = std::make_unique<ScreenOutput>(utf8.value_or(is_terminal(1)));
   if (!raw) out = std::make_unique<ColouredOutput>(std::move(out), caller_colours(*host));
   if (!expand_text(*in, *out, expander) || !out->close())

@@ -53,6 +53,8 @@ Running start_tolvek(const std::filesystem::path& dir, const std::vector<std::st
 // program defines them (e2e/programs.cc).
 extern const char* const kTolvekProgram;
 extern const char* const kMkboardProgram;
+// A screen tool beside tolvek (tolvek-preview, tolvek-lint), of the same build.
+std::string tool(const char* name);
 
 // Runs `program` with `args` in `dir`. The environment is this process's without WWIV_INSTANCE
 // and TOLVEK_DRIVE_*, plus `env`. `argv0` replaces the program's own path in its arguments.

@@ -7,12 +7,6 @@
 namespace tolvek::e2e {
 namespace {
 
-std::string tool(const char* name) {
-  const std::filesystem::path tolvek = kTolvekProgram;
-  if (kUnderWine) return (tolvek.parent_path() / (std::string("wine-") + name)).string();
-  return (tolvek.parent_path() / name).string();
-}
-
 const char* const kBoard = R"(
 [config]
 systemname = Preview Board

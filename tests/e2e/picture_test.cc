@@ -1,0 +1,180 @@
+// tolvek-preview --png: the screen a caller sees, drawn in the VGA font and colours. The
+// pictures are decoded here and looked at cell by cell; none is compared with a stored image
+// but the committed picture of the sample's coloured screen, which must be current.
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+
+#if defined(TOLVEK_PNG_TESTS)
+#include <png.h>
+
+#include <array>
+#include <optional>
+#include <set>
+
+#include "tools/whole_file.h"
+
+namespace tolvek::e2e {
+namespace {
+
+// The 16 VGA colours, as 0xRRGGBB.
+constexpr std::array<std::uint32_t, 16> kVga = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+struct Picture {
+  unsigned width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;  // 0xRRGGBB, row by row
+  std::uint32_t at(unsigned x, unsigned y) const { return pixels[y * width + x]; }
+};
+
+std::optional<Picture> decode(const std::string& png) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return std::nullopt;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return std::nullopt;
+  Picture p{image.width, image.height, {}};
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+    p.pixels.push_back(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
+  return p;
+}
+
+int vga(std::uint32_t rgb) {
+  for (std::size_t i = 0; i < kVga.size(); ++i) {
+    if (kVga[i] == rgb) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The colours of the cell at a column and line: its background (the top left pixel, which the
+// VGA font leaves blank for letters) and the other colour in it, -1 for a blank cell.
+struct Cell {
+  int background, foreground;
+  bool operator==(const Cell&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Cell& c) {
+  return os << "{" << c.background << ", " << c.foreground << "}";
+}
+Cell cell(const Picture& p, unsigned column, unsigned line) {
+  const std::uint32_t background = p.at(column * 8, line * 16);
+  std::set<std::uint32_t> others;
+  for (unsigned y = 0; y < 16; ++y) {
+    for (unsigned x = 0; x < 8; ++x) {
+      if (const std::uint32_t c = p.at(column * 8 + x, line * 16 + y); c != background)
+        others.insert(c);
+    }
+  }
+  EXPECT_LE(others.size(), 1u) << "cell " << column << "," << line;
+  return {vga(background), others.empty() ? -1 : vga(*others.begin())};
+}
+
+const char* const kBoard = R"(
+[user 1]
+name = ADA
+colors = 7, 11, 14, 13, 31, 10, 12, 9, 5, 3
+sysstatus = 3
+[chain]
+usernum = 1
+)";
+
+class PictureTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  void SetUp() override {
+    write_file(dir / "board.txt", kBoard);
+    // Heart codes, pipe codes in the fore- and background, the template's own ANSI, a macro,
+    // and a blinking cell.
+    write_file(dir / "c.inp", "\x03" "1A|#2B|12C|17D \x1b[1;35mE\x1b[0m%NAME%\n|24X|07Y\n");
+  }
+  std::optional<Picture> draw(std::vector<std::string> options) {
+    options.insert(options.begin(), {"--board", "board.txt", "--png", "shot.png"});
+    options.push_back("c.inp");
+    const Result r = run(tool("tolvek-preview"), dir.path(), options);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "");  // the picture and nothing else
+    return decode(read_whole_file(dir / "shot.png").value_or(""));
+  }
+};
+
+TEST_F(PictureTest, CellsInTheColoursTheCallerSees) {
+  const std::optional<Picture> p = draw({});
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->width, 640u);
+  EXPECT_EQ(p->height, 32u);
+  const Cell want[][2] = {
+      {{0, 11}, {0, 14}},  // A: colour 1, B: colour 2
+      {{0, 12}, {1, 12}},  // C: |12, D: |17 keeps the foreground
+      {{1, -1}, {1, 13}},  // the blank on blue, E: the template's own bright magenta
+  };
+  const unsigned columns[][2] = {{0, 1}, {2, 3}, {4, 5}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t j = 0; j < 2; ++j)
+      EXPECT_EQ(cell(*p, columns[i][j], 0), want[i][j]) << "column " << columns[i][j];
+  }
+  EXPECT_EQ(cell(*p, 6, 0), (Cell{0, 7}));  // "ADA" after the template's ESC[0m
+  EXPECT_EQ(cell(*p, 0, 1), (Cell{0, 7}));  // X blinks: no ice, a black background
+  EXPECT_EQ(cell(*p, 1, 1), (Cell{0, 7}));
+}
+
+TEST_F(PictureTest, IceColoursAndColumns) {
+  std::optional<Picture> p = draw({"--ice"});
+  ASSERT_TRUE(p);
+  EXPECT_EQ(cell(*p, 0, 1), (Cell{8, 7}));  // the blink bit brightens the background
+  EXPECT_EQ(cell(*p, 0, 0), (Cell{0, 11}));
+  p = draw({"--columns", "4"});
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->width, 32u);
+  EXPECT_EQ(cell(*p, 0, 1), (Cell{1, -1}));  // the fifth character starts the next line
+}
+
+TEST_F(PictureTest, Mistakes) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--png", "no/such/dir/shot.png", "c.inp"},
+       2,
+       "tolvek-preview: no/such/dir/shot.png: cannot be written: No such file or directory"},
+      {{"--png", "shot.png", "--raw", "c.inp"}, 2, "tolvek-preview: --raw and --utf8 do not go"},
+      {{"--ice", "c.inp"}, 2, "tolvek-preview: --columns and --ice go with --png"},
+      {{"--png", "shot.png", "--columns", "0", "c.inp"}, 2, "tolvek-preview: --columns takes"},
+      {{"--png"}, 2, "tolvek-preview: --png takes a file name"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--board", "board.txt"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = run(tool("tolvek-preview"), dir.path(), args);
+    EXPECT_EQ(r.exit_code, c.code) << c.err;
+    EXPECT_TRUE(r.err.starts_with(c.err)) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "shot.png"));
+}
+
+// docs/COLOUR.png is the sample board's coloured screen; when the screen, the sample board or
+// the drawing changes, run `cmake --build build --target screen-picture`.
+TEST(Picture, CommittedPictureIsCurrent) {
+  TempDir dir;
+  const std::string source = TOLVEK_SOURCE_DIR;
+  const Result r = run(tool("tolvek-preview"), dir.path(),
+                       {"--format", "--at", TOLVEK_PICTURE_MOMENT, "--png", "shot.png",
+                        source + "/examples/board/COLOUR.INP"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::optional<Picture> now = decode(read_whole_file(dir / "shot.png").value_or(""));
+  const std::optional<Picture> committed =
+      decode(read_whole_file(source + "/docs/COLOUR.png").value_or(""));
+  ASSERT_TRUE(now && committed);
+  EXPECT_EQ(committed->width, now->width);
+  EXPECT_EQ(committed->height, now->height);
+  EXPECT_TRUE(committed->pixels == now->pixels) << "docs/COLOUR.png is stale";
+  // The sample's screen in its colours: the title bright white on blue.
+  EXPECT_EQ(cell(*now, 25, 1), (Cell{1, 15}));
+}
+
+}  // namespace
+}  // namespace tolvek::e2e
+#endif
