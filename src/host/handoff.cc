@@ -41,7 +41,9 @@ Handoff read_handoff(ReadFile& file) {
   Handoff h;
   h.usernum = decimal16(value(9));
   for (int read = 2; read < 20; ++read) value(79);
-  h.curspeed = std::string(value(79));
+  // The host's line is a NUL-terminated text: a NUL ends it, whatever follows.
+  const std::string_view speed = value(79);
+  h.curspeed = std::string(speed.substr(0, speed.find('\0')));
   return h;
 }
 

@@ -76,6 +76,8 @@ TEST(Handoff, TwentyReads) {
                  "00\n")
                 .curspeed,
             "384");
+  // A NUL ends the text of a line.
+  EXPECT_EQ(read("1\n" + lines(2, 18) + std::string("384\0 00\n", 8)).curspeed, "384");
 }
 
 }  // namespace

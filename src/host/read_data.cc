@@ -32,7 +32,7 @@ std::vector<std::uint8_t> read_up_to(ReadFile& file, std::size_t n) {
 // few kilobytes); nullopt when there is none.
 std::optional<std::string> read_config_json(FileSystem& fs) {
   constexpr std::size_t kLimit = 1 << 20;
-  std::unique_ptr<ReadFile> file = fs.open_read("config.json");
+  std::unique_ptr<ReadFile> file = fs.open_host_file("config.json");
   if (!file) return std::nullopt;
   std::string text;
   char buf[8192];
@@ -91,7 +91,7 @@ bool has_wwiv5_header(const Record& syscfg, std::uint64_t file_size) {
 
 Failure read_user(std::uint16_t un, HostData& host, FileSystem& fs) {
   const std::string path = join_dir(host.syscfg.text(field(kConfigrec, "datadir")), "USER.LST");
-  std::unique_ptr<ReadFile> file = fs.open_read(path);
+  std::unique_ptr<ReadFile> file = fs.open_host_file(path);
   if (!file) return cannot_open(kExitUserList, path);
   const std::int16_t reclen =
       static_cast<std::int16_t>(host.syscfg.signed_value(field(kConfigrec, "userreclen")));
@@ -111,14 +111,14 @@ Failure read_user(std::uint16_t un, HostData& host, FileSystem& fs) {
 Failure read_data(HostData& host, const std::optional<std::string>& handoff, FileSystem& fs) {
   const std::string chain = handoff ? *handoff : handoff_name(fs.env("WWIV_INSTANCE"));
   {
-    std::unique_ptr<ReadFile> file = fs.open_read(chain);
+    std::unique_ptr<ReadFile> file = fs.open_host_file(chain);
     if (!file) return cannot_open(kExitHandoff, chain);
     Handoff h = read_handoff(*file);
     host.usernum = h.usernum;
     host.curspeed = std::move(h.curspeed);
   }
   std::optional<std::string> tempdir_format;
-  if (std::unique_ptr<ReadFile> file = fs.open_read("CONFIG.DAT")) {
+  if (std::unique_ptr<ReadFile> file = fs.open_host_file("CONFIG.DAT")) {
     host.syscfg = Record(kConfigrec, read_up_to(*file, kConfigrec.size));
     if (has_wwiv5_header(host.syscfg, file->size().value_or(0))) {
       host.newuserpw = &kWwiv5NewUserPassword;
@@ -139,7 +139,7 @@ Failure read_data(HostData& host, const std::optional<std::string>& handoff, Fil
   if (host.wwiv5) host.node_tempdir = node_tempdir(tempdir_format, handoff, fs);
   {
     const std::string path = join_dir(host.syscfg.text(field(kConfigrec, "datadir")), "STATUS.DAT");
-    std::unique_ptr<ReadFile> file = fs.open_read(path);
+    std::unique_ptr<ReadFile> file = fs.open_host_file(path);
     if (!file) return cannot_open(kExitSystemData, path);
     host.status = Record(kStatusrec, read_up_to(*file, kStatusrec.size));
   }

@@ -46,6 +46,12 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // nullptr when the file cannot be opened: missing, a directory, or not readable.
   virtual std::unique_ptr<ReadFile> open_read(const std::string& name) = 0;
+  // A host file (the hand-off file, CONFIG.DAT, config.json, STATUS.DAT, USER.LST): as
+  // open_read, but only a regular file. A FIFO, device, socket or directory is refused as a
+  // missing file is, without waiting for a writer.
+  virtual std::unique_ptr<ReadFile> open_host_file(const std::string& name) {
+    return open_read(name);
+  }
   // Starts an output. nullptr when it cannot be made, or when it is the same file as `source`
   // (which must then stay untouched).
   virtual std::unique_ptr<WriteFile> open_write(const std::string& name,

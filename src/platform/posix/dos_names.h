@@ -6,13 +6,18 @@
 
 namespace tolvek {
 
-// The name as given when it exists; otherwise, component by component, the directory entry
-// whose name equals the component without regard to case (the first in byte order when several
-// do). nullopt when some component has no match.
+// Component by component: the entry of the name as given when it exists, or else the directory
+// entry whose name equals the component without regard to case (the first in byte order when
+// several do). nullopt when some component has no match.
+//
+// In a directory that is sticky and writable by others (shared by several accounts) only an
+// entry of the running user's or of the directory's owner's is taken, the exact name first,
+// and the entries are looked at even when the exact name exists.
 std::optional<std::string> match_existing(const std::string& name);
 
-// The same for a file to be written: its directories must match, and an existing file whose
-// name matches is used; otherwise the last component stays as given, to be created.
-std::string match_for_output(const std::string& name);
+// The same for a file to be written: an existing file whose name matches is used; otherwise,
+// or where its directories do not match, the name stays as given, to be created. nullopt when
+// the exact name stands in a shared directory but belongs to someone else.
+std::optional<std::string> match_for_output(const std::string& name);
 
 }  // namespace tolvek

@@ -35,9 +35,9 @@ TEST_F(DosNamesTest, SeveralMatchesTakeTheFirstInByteOrder) {
 
 TEST_F(DosNamesTest, OutputsGoToTheMatchingFileOrAreCreatedAsGiven) {
   write_file(dir / "gfiles/welcome.out", "old");
-  EXPECT_EQ(match_for_output(root + "GFILES/WELCOME.OUT"), root + "gfiles/welcome.out");
-  EXPECT_EQ(match_for_output(root + "GFILES/NEW.OUT"), root + "gfiles/NEW.OUT");
-  EXPECT_EQ(match_for_output(root + "NODIR/NEW.OUT"), root + "NODIR/NEW.OUT");
+  EXPECT_EQ(*match_for_output(root + "GFILES/WELCOME.OUT"), root + "gfiles/welcome.out");
+  EXPECT_EQ(*match_for_output(root + "GFILES/NEW.OUT"), root + "gfiles/NEW.OUT");
+  EXPECT_EQ(*match_for_output(root + "NODIR/NEW.OUT"), root + "NODIR/NEW.OUT");
 }
 
 TEST_F(DosNamesTest, RelativeNames) {
@@ -46,7 +46,7 @@ TEST_F(DosNamesTest, RelativeNames) {
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
   EXPECT_EQ(match_existing("SUB/FILE.TXT"), "sub/file.txt");
-  EXPECT_EQ(match_for_output("Sub/Other.txt"), "sub/Other.txt");
+  EXPECT_EQ(*match_for_output("Sub/Other.txt"), "sub/Other.txt");
   ASSERT_EQ(chdir(old), 0);
 }
 

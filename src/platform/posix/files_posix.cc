@@ -3,13 +3,20 @@
 // An output that is a regular file, or new, is written under a temporary name in the directory
 // of the file it stands for and renamed over it once complete, so that another node, or the host
 // showing the screen, sees the old file or the whole new one. The temporary file never outlives
-// the run: it is removed on failure and when SIGINT, SIGTERM or SIGHUP ends the run.
+// the run: it is removed on failure and when a signal ends the run. Where the directory takes
+// no new file, the output is rewritten in place, its old bytes kept to be put back on failure.
+//
+// A board directory may be shared by several accounts: a symbolic link in a directory that is
+// sticky and writable by others is followed only when it belongs to the running user or to the
+// directory's owner, as the kernel's fs.protected_symlinks rule has it.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -18,28 +25,74 @@
 namespace tolvek {
 
 namespace {
-// The temporary output of the moment, for the signal handler. Both change only while the
-// signals that run the handler are blocked, so the handler never sees them half-made.
+// An output rewritten in place, for the signal handler: its old bytes go back if the run ends.
+struct PendingRestore {
+  int fd = -1;
+  const char* bytes = nullptr;
+  std::size_t size = 0;
+};
+
+// The temporary output of the moment, or the output being rewritten in place, for the signal
+// handler. They change only while the ending signals are blocked, so the handler never sees
+// them half-made.
 std::string pending_temp;
 volatile std::sig_atomic_t has_pending_temp = 0;
+PendingRestore pending_restore;
+volatile std::sig_atomic_t has_pending_restore = 0;
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Puts an output's old bytes back in place; async-signal-safe.
+bool restore(const PendingRestore& r) {
+  std::size_t done = 0;
+  while (done < r.size) {
+    const ssize_t w = ::pwrite(r.fd, r.bytes + done, r.size - done, static_cast<off_t>(done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += static_cast<std::size_t>(w);
+  }
+  return ::ftruncate(r.fd, static_cast<off_t>(r.size)) == 0;
+}
 
-extern "C" void remove_pending_temp(int sig) {
+extern "C" void end_of_run(int sig) {
   if (has_pending_temp) ::unlink(pending_temp.c_str());
+  if (has_pending_restore) restore(pending_restore);
   // The handler was reset to the default action on entry: the signal, raised again, ends the
   // run as it would have without us once this handler returns.
   std::raise(sig);
 }
 
+// Every signal whose default action ends the process and that can be caught, but SIGPIPE (a
+// reader that went away is a failed write) and SIGXFSZ (a file-size limit is a failed write:
+// EFBIG), which are ignored.
+const sigset_t& ending_signals() {
+  static const sigset_t set = [] {
+    sigset_t s;
+    sigemptyset(&s);
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                    SIGPROF, SIGIO, SIGSYS})
+      sigaddset(&s, sig);
+#if defined(SIGPWR)
+    sigaddset(&s, SIGPWR);
+#endif
+#if defined(SIGSTKFLT)
+    sigaddset(&s, SIGSTKFLT);
+#endif
+#if defined(SIGRTMIN)
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&s, sig);
+#endif
+    return s;
+  }();
+  return set;
+}
+
 void install_signal_handlers() {
-  // A reader that went away is a failed write, not the end of the run.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   struct sigaction action {};
-  action.sa_handler = remove_pending_temp;
+  action.sa_handler = end_of_run;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND;
-  for (int sig : kEndingSignals) {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sigismember(&ending_signals(), sig) != 1) continue;
     struct sigaction old {};
     // A signal the host ignores (nohup) stays ignored.
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
@@ -47,15 +100,10 @@ void install_signal_handlers() {
   }
 }
 
-// Holds off the ending signals while the pending temporary file and the file system disagree.
+// Holds off the ending signals while the pending state and the file system disagree.
 class SignalsHeld {
  public:
-  SignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int sig : kEndingSignals) sigaddset(&held, sig);
-    sigprocmask(SIG_BLOCK, &held, &before_);
-  }
+  SignalsHeld() { sigprocmask(SIG_BLOCK, &ending_signals(), &before_); }
   ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
@@ -88,20 +136,99 @@ std::string directory_of(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The file a name stands for once its symbolic links are followed; nullopt for the system's own
-// files (/dev/stdout, /proc/self/fd/1 ...), which are written as they are.
-std::optional<std::string> follow_links(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    if (path.starts_with("/dev/") || path.starts_with("/proc/")) return std::nullopt;
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
-    const ssize_t n = readlink(path.c_str(), link.data(), link.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) return path;
-    link.resize(static_cast<std::size_t>(n));
-    path = link.front() == '/' ? link : directory_of(path) + link;
+// The descriptor that a name of the system's stands for: /dev/stdout, /dev/stderr,
+// /dev/fd/N, /proc/self/fd/N (and /proc/PID/fd/N of this process); -1 for any other name.
+int descriptor_named(const std::string& path) {
+  if (path == "/dev/stdout") return 1;
+  if (path == "/dev/stderr") return 2;
+  std::string_view rest = path;
+  const std::string own = "/proc/" + std::to_string(getpid()) + "/fd/";
+  for (std::string_view prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
+                                  std::string_view(own)}) {
+    if (!rest.starts_with(prefix)) continue;
+    rest.remove_prefix(prefix.size());
+    if (rest.empty() || rest.size() > 9) return -1;
+    int fd = 0;
+    for (const char c : rest) {
+      if (c < '0' || c > '9') return -1;
+      fd = fd * 10 + (c - '0');
+    }
+    return fd;
   }
-  return path;  // a loop of links: opening it fails as it should
+  return -1;
+}
+
+// A symbolic link that may be followed: anywhere but in a directory that is sticky and writable
+// by others, where only a link of the running user's or of the directory's owner's is.
+bool may_follow(const struct stat& link, const std::string& dir) {
+  struct stat d {};
+  if (stat(dir.empty() ? "." : dir.c_str(), &d) != 0) return false;
+  if ((d.st_mode & S_ISVTX) == 0 || (d.st_mode & S_IWOTH) == 0) return true;
+  return link.st_uid == geteuid() || link.st_uid == d.st_uid;
+}
+
+// Where a name leads once its symbolic links are followed, each one on its way under the rule
+// above: the path of the file (which need not exist), or a descriptor of the system's names.
+struct Resolved {
+  bool refused = false;  // a link that may not be followed
+  int descriptor = -1;
+  std::string path;
+};
+Resolved resolve(const std::string& name) {
+  Resolved r;
+  // The components still to walk, the last first; the path walked so far.
+  std::vector<std::string> todo;
+  const auto push = [&todo](const std::string& path) {
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at <= path.size();) {
+      std::size_t slash = path.find('/', at);
+      if (slash == std::string::npos) slash = path.size();
+      if (slash > at) parts.push_back(path.substr(at, slash - at));
+      at = slash + 1;
+    }
+    todo.insert(todo.end(), parts.rbegin(), parts.rend());
+  };
+  std::string done = name.starts_with('/') ? "/" : "";
+  push(name);
+  const auto whole = [&] {
+    std::string s = done;
+    for (auto it = todo.rbegin(); it != todo.rend(); ++it)
+      s += (s.empty() || s.back() == '/' ? "" : "/") + *it;
+    return s;
+  };
+  for (int hops = 0; !todo.empty();) {
+    if (const int fd = descriptor_named(whole()); fd >= 0) {
+      r.descriptor = fd;
+      return r;
+    }
+    const std::string part = todo.back();
+    todo.pop_back();
+    const std::string next = done + (done.empty() || done.back() == '/' ? "" : "/") + part;
+    struct stat st {};
+    if (part == "." || part == ".." || lstat(next.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      done = next;
+      continue;
+    }
+    if (!may_follow(st, done) || ++hops > 40) {
+      r.refused = true;
+      return r;
+    }
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+    const ssize_t n = readlink(next.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) {
+      done = next;  // opening it fails as it should
+      continue;
+    }
+    link.resize(static_cast<std::size_t>(n));
+    if (link.front() == '/') done = "/";
+    push(link);
+  }
+  if (const int fd = descriptor_named(done); fd >= 0) {
+    r.descriptor = fd;
+    return r;
+  }
+  r.path = done;
+  return r;
 }
 
 class PosixReadFile final : public ReadFile {
@@ -131,13 +258,21 @@ class PosixReadFile final : public ReadFile {
   FileIdentity identity_;
 };
 
-// Writes `fd`: the output itself when `temp` is empty, or else the temporary file `temp`, which
-// a successful close() renames to `target`.
+// Writes `fd`: the output itself, or else the temporary file `temp`, which a successful close()
+// renames to `target`. An output rewritten in place holds its old bytes in `old`, put back
+// unless the new ones were all written.
 class PosixWriteFile final : public WriteFile {
  public:
-  explicit PosixWriteFile(int fd, std::string temp = {}, std::string target = {})
+  explicit PosixWriteFile(int fd) : fd_(fd) {}
+  PosixWriteFile(int fd, std::string temp, std::string target)
       : fd_(fd), temp_(std::move(temp)), target_(std::move(target)) {}
+  PosixWriteFile(int fd, std::vector<char> old) : fd_(fd), old_(std::move(old)), in_place_(true) {
+    const SignalsHeld held;
+    pending_restore = {fd_, old_.data(), old_.size()};
+    has_pending_restore = 1;
+  }
   ~PosixWriteFile() override {
+    if (in_place_) put_back();
     if (fd_ >= 0) ::close(fd_);
     discard();
   }
@@ -155,6 +290,13 @@ class PosixWriteFile final : public WriteFile {
 
   bool close() override {
     const int fd = fd_;
+    if (in_place_) {
+      // The new bytes must be on the disk before the old ones are let go.
+      if (fd < 0 || fsync(fd) != 0) return false;
+      const SignalsHeld held;
+      has_pending_restore = 0;
+      in_place_ = false;
+    }
     fd_ = -1;
     bool ok = fd >= 0 && ::close(fd) == 0;
     if (temp_.empty()) return ok;
@@ -171,6 +313,12 @@ class PosixWriteFile final : public WriteFile {
   }
 
  private:
+  void put_back() {
+    const SignalsHeld held;
+    restore({fd_, old_.data(), old_.size()});
+    has_pending_restore = 0;
+    in_place_ = false;
+  }
   void discard() {
     if (temp_.empty()) return;
     const SignalsHeld held;
@@ -182,18 +330,33 @@ class PosixWriteFile final : public WriteFile {
   int fd_;
   std::string temp_;
   std::string target_;
+  std::vector<char> old_;
+  bool in_place_ = false;
 };
 
+// A part of a name that nobody can guess: 16 hex digits from the system's random source.
+std::string random_part() {
+  unsigned char bytes[8] = {};
+  if (getentropy(bytes, sizeof bytes) != 0) return {};
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string s;
+  for (const unsigned char b : bytes) {
+    s += kHex[b >> 4];
+    s += kHex[b & 15];
+  }
+  return s;
+}
+
 // Makes a new temporary file beside `target` and makes it the pending one; -1 when the
-// directory does not let one be made.
+// directory does not let one be made. A name someone else made is passed over for another.
 int make_temp_beside(const std::string& target, std::string& temp) {
   const std::string dir = directory_of(target);
-  const std::string stem =
-      dir + "." + target.substr(dir.size()) + ".tolvek-" + std::to_string(getpid()) + "-";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp = stem + std::to_string(attempt);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::string random = random_part();
+    if (random.empty()) break;
+    temp = dir + "." + target.substr(dir.size()) + ".tolvek-" + random;
     const SignalsHeld held;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       pending_temp = temp;
       has_pending_temp = 1;
@@ -212,21 +375,34 @@ void take_owner_and_mode(int fd, const struct stat& st) {
   [[maybe_unused]] const bool moded = fchmod(fd, st.st_mode & 07777) == 0;
 }
 
+// The most of an old output that the in-place rewrite keeps to put back: outputs are screens.
+constexpr off_t kLargestKeptOutput = 16 << 20;
+
+// The old bytes of an output about to be rewritten in place; nullopt when they cannot all be
+// read, or when there are more of them than an output should hold.
+std::optional<std::vector<char>> old_bytes(int fd, const struct stat& st) {
+  if (st.st_size > kLargestKeptOutput) return std::nullopt;
+  std::vector<char> bytes(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t r = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return std::nullopt;
+    done += static_cast<std::size_t>(r);
+  }
+  return bytes;
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   PosixFileSystem() { install_signal_handlers(); }
 
   std::unique_ptr<ReadFile> open_read(const std::string& name) override {
-    const std::optional<std::string> path = match_existing(name);
-    if (!path) return nullptr;
-    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      return nullptr;
-    }
-    return std::make_unique<PosixReadFile>(fd, st);
+    return open(name, false);
+  }
+
+  std::unique_ptr<ReadFile> open_host_file(const std::string& name) override {
+    return open(name, true);
   }
 
   std::unique_ptr<WriteFile> open_standard_output() override { return standard_output_file(); }
@@ -245,30 +421,30 @@ class PosixFileSystem final : public FileSystem {
 
   std::unique_ptr<WriteFile> open_write(const std::string& name, const ReadFile* source) override {
     if (name.empty()) return nullptr;
-    const std::string path = match_for_output(name);
     const TemplateIdentity template_id(source);
-    const std::optional<std::string> target = follow_links(path);
+    const std::optional<std::string> matched = match_for_output(name);
+    if (!matched) return nullptr;
+    const Resolved target = resolve(*matched);
+    if (target.refused) return nullptr;
+    if (target.descriptor >= 0) return open_descriptor(target.descriptor, template_id);
     struct stat st {};
-    const bool exists = target && stat(target->c_str(), &st) == 0;
-    if (!target || (exists && !S_ISREG(st.st_mode))) return open_in_place(path, template_id);
+    const bool exists = stat(target.path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return nullptr;
+    // Devices, pipes and sockets take the bytes directly, as they come.
+    if (exists && !S_ISREG(st.st_mode)) return open_device(target.path, template_id);
 
     int existing = -1;
     if (exists) {
       if (template_id.is(st)) return nullptr;
       // It must be writable, as when it was written in place; and it is the fallback.
-      existing = ::open(target->c_str(), O_WRONLY | O_CLOEXEC);
+      existing = ::open(target.path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+      if (existing < 0) existing = ::open(target.path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
       if (existing < 0) return nullptr;
     }
     std::string temp;
-    const int fd = make_temp_beside(*target, temp);
-    if (fd < 0) {
-      // The directory takes no new file, but the output can still be rewritten where it is.
-      if (existing >= 0 && ftruncate(existing, 0) == 0)
-        return std::make_unique<PosixWriteFile>(existing);
-      if (existing >= 0) ::close(existing);
-      return nullptr;
-    }
-    auto out = std::make_unique<PosixWriteFile>(fd, temp, *target);
+    const int fd = make_temp_beside(target.path, temp);
+    if (fd < 0) return existing >= 0 ? rewrite_in_place(existing) : nullptr;
+    auto out = std::make_unique<PosixWriteFile>(fd, temp, target.path);
     if (existing >= 0) {
       take_owner_and_mode(fd, st);
       ::close(existing);
@@ -277,16 +453,57 @@ class PosixFileSystem final : public FileSystem {
   }
 
  private:
-  // Devices, pipes and the system's own files take the bytes directly, as they come.
-  static std::unique_ptr<WriteFile> open_in_place(const std::string& path,
-                                                  const TemplateIdentity& template_id) {
-    // Not truncated on opening: it must first be known not to be the template itself.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  // Reads a file; a host file only when it is a regular one, opened without waiting for a
+  // writer that a FIFO would need.
+  static std::unique_ptr<ReadFile> open(const std::string& name, bool regular_only) {
+    const std::optional<std::string> path = match_existing(name);
+    if (!path) return nullptr;
+    const Resolved target = resolve(*path);
+    if (target.refused) return nullptr;
+    const std::string& file = target.descriptor >= 0 ? *path : target.path;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | (regular_only ? O_NONBLOCK : 0));
     if (fd < 0) return nullptr;
     struct stat st {};
-    bool usable = fstat(fd, &st) == 0 && !template_id.is(st);
-    if (usable && S_ISREG(st.st_mode)) usable = ftruncate(fd, 0) == 0;
-    if (!usable) {
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (regular_only && !S_ISREG(st.st_mode))) {
+      ::close(fd);
+      return nullptr;
+    }
+    if (regular_only) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return std::make_unique<PosixReadFile>(fd, st);
+  }
+
+  // The directory takes no new file, but the output can still be rewritten where it is: its
+  // old bytes are read first, to be put back if the new ones cannot all be written.
+  static std::unique_ptr<WriteFile> rewrite_in_place(int fd) {
+    struct stat st {};
+    std::optional<std::vector<char>> old;
+    if (fstat(fd, &st) == 0) old = old_bytes(fd, st);
+    if (!old || ftruncate(fd, 0) != 0) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixWriteFile>(fd, std::move(*old));
+  }
+
+  // A name for one of the process's descriptors is written through it.
+  static std::unique_ptr<WriteFile> open_descriptor(int descriptor,
+                                                    const TemplateIdentity& template_id) {
+    const int fd = fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || template_id.is(st)) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixWriteFile>(fd);
+  }
+
+  static std::unique_ptr<WriteFile> open_device(const std::string& path,
+                                                const TemplateIdentity& template_id) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || template_id.is(st) || S_ISREG(st.st_mode)) {
       ::close(fd);
       return nullptr;
     }
