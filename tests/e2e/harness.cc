@@ -123,8 +123,9 @@ void Running::signal(int sig) const {
 }
 
 Running start_tolvek(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                     const std::function<void()>& child_setup) {
-  return start_as(kTolvekProgram, dir, args, {}, {}, false, child_setup);
+                     const std::function<void()>& child_setup, bool unprivileged) {
+  if (unprivileged) open_to_unprivileged(dir);
+  return start_as(kTolvekProgram, dir, args, {}, {}, unprivileged, child_setup);
 }
 
 Result run(const std::string& program, const std::filesystem::path& dir,
@@ -134,7 +135,13 @@ Result run(const std::string& program, const std::filesystem::path& dir,
 }
 
 Result run_tolvek_unprivileged(const std::filesystem::path& dir,
-                               const std::vector<std::string>& args) {
+                               const std::vector<std::string>& args,
+                               const std::function<void()>& child_setup) {
+  open_to_unprivileged(dir);
+  return start_as(kTolvekProgram, dir, args, {}, {}, true, child_setup).wait();
+}
+
+void open_to_unprivileged(const std::filesystem::path& dir) {
   using std::filesystem::perms;
   // The user must reach the directory and read what the board holds.
   std::filesystem::permissions(dir, perms::owner_all | perms::others_read | perms::others_exec);
@@ -144,7 +151,6 @@ Result run_tolvek_unprivileged(const std::filesystem::path& dir,
                                    std::filesystem::perm_options::add);
     }
   }
-  return run_as(kTolvekProgram, dir, args, {}, {}, true);
 }
 
 Result run_tolvek(const std::filesystem::path& dir, const std::vector<std::string>& args,

@@ -46,8 +46,9 @@ class Running {
 };
 
 // Starts tolvek in `dir`, as run_tolvek() does; `child_setup` runs in the child just before.
+// Unprivileged, as run_tolvek_unprivileged() runs it.
 Running start_tolvek(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                     const std::function<void()>& child_setup = {});
+                     const std::function<void()>& child_setup = {}, bool unprivileged = false);
 
 // The programs the tests run: the build's own, or the Windows build's under Wine. Each test
 // program defines them (e2e/programs.cc).
@@ -65,7 +66,10 @@ Result run(const std::string& program, const std::filesystem::path& dir,
 // Runs tolvek as a user without privileges (nobody), so that file permissions hold for it even
 // when the tests run as root; `dir` and what it needs are made reachable for that user.
 Result run_tolvek_unprivileged(const std::filesystem::path& dir,
-                               const std::vector<std::string>& args);
+                               const std::vector<std::string>& args,
+                               const std::function<void()>& child_setup = {});
+// Makes `dir` and what the board holds reachable for the user without privileges.
+void open_to_unprivileged(const std::filesystem::path& dir);
 Result run_tolvek(const std::filesystem::path& dir, const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env = {});
 

@@ -1,0 +1,308 @@
+// A board on a machine shared by several accounts, and a faulty machine: links and look-alike
+// names that another account planted, every signal that can end a run, outputs that are not
+// plain files, host files that are FIFOs. The previous screen is never lost, nothing planted
+// is followed, read or written, and no run hangs.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <regex>
+#include <thread>
+
+#include "e2e/harness.h"
+
+namespace tolvek::e2e {
+namespace {
+
+constexpr const char* kBoard = R"(
+[config]
+newuserpw = SEAGULL
+[user 1]
+name = CALLER ONE
+sl = 42
+[chain]
+usernum = 1
+)";
+constexpr const char* kPrevious = "the previous screen\r\n";
+constexpr uid_t kNobody = 65534;
+
+std::string numbered_lines(int count) {
+  std::string t;
+  for (int i = 0; i < count; ++i) t += "line " + std::to_string(i) + " for %NAME% at SL %SL%\n";
+  return t;
+}
+
+// Names in the directory beyond the board's own files and `expected`.
+std::vector<std::string> strays(const std::filesystem::path& dir,
+                                std::vector<std::string> expected) {
+  for (const char* f : {"CHAIN.TXT", "CONFIG.DAT", "STATUS.DAT", "USER.LST"}) expected.push_back(f);
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (std::find(expected.begin(), expected.end(), name) == expected.end()) found.push_back(name);
+  }
+  return found;
+}
+
+template <typename Pred>
+bool eventually(Pred pred) {
+  for (int i = 0; i < 1000; ++i) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A directory several accounts write in, as many multi-sysop boards keep gfiles/.
+void make_shared(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(chmod(dir.c_str(), 01777), 0);
+}
+
+class SharedMachineTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  void SetUp() override {
+    if (kUnderWine) GTEST_SKIP() << "accounts, links, signals and FIFOs of POSIX systems";
+    write_board(dir.path(), kBoard);
+    write_file(dir / "T.INP", "hi %NAME%\n");
+  }
+  bool as_root() const { return geteuid() == 0; }
+};
+
+// A link in a sticky directory that others may write in is followed only when it belongs to
+// the running user or to the directory's owner; elsewhere links are followed.
+TEST_F(SharedMachineTest, PlantedLinksAreNotFollowed) {
+  if (!as_root()) GTEST_SKIP() << "planting a link as another account needs root";
+  struct Case {
+    const char* name;
+    mode_t mode;        // of the directory that holds the link
+    uid_t link_owner;
+    const char* output;  // the link, or a path through it
+    int code;
+  };
+  const Case cases[] = {
+      {"planted", 01777, kNobody, "gfiles/welcome.out", 5},
+      {"own", 01777, 0, "gfiles/welcome.out", 0},
+      {"not sticky", 0777, kNobody, "gfiles/welcome.out", 0},
+      {"sticky, not shared", 01755, kNobody, "gfiles/welcome.out", 0},
+      {"directory on the way", 01777, kNobody, "gfiles/screens/welcome.out", 5},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir / "gfiles");
+    std::filesystem::remove_all(dir / "real");
+    write_file(dir / "secret", "root's own file\n");
+    write_file(dir / "real/welcome.out", "root's own file\n");
+    std::filesystem::create_directory(dir / "gfiles");
+    const bool through = std::string(c.output).find("screens") != std::string::npos;
+    const std::filesystem::path link = dir / (through ? "gfiles/screens" : "gfiles/welcome.out");
+    std::filesystem::create_symlink(through ? "../real" : "../secret", link);
+    ASSERT_EQ(lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+    ASSERT_EQ(chmod((dir / "gfiles").c_str(), c.mode), 0);
+    const Result r = run_tolvek(dir.path(), {"/I:T.INP", std::string("/O:") + c.output});
+    EXPECT_EQ(r.exit_code, c.code) << c.name;
+    const std::filesystem::path target = dir / (through ? "real/welcome.out" : "secret");
+    if (c.code == 5) {
+      EXPECT_EQ(r.out, banner() + "* Couldn't open " + c.output + ".\r\n") << c.name;
+      EXPECT_EQ(read_file(target), "root's own file\n") << c.name;
+    } else {
+      EXPECT_EQ(read_file(target), "hi CALLER ONE\r\n") << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.name;
+  }
+}
+
+// In a shared directory, of the names that differ only in case only one of the running user's
+// or the directory owner's is taken: a look-alike planted beside the real template is never
+// read, nor one beside the real output written.
+TEST_F(SharedMachineTest, LookAlikeNamesAreNotTaken) {
+  if (!as_root()) GTEST_SKIP() << "planting a file as another account needs root";
+  make_shared(dir / "gfiles");
+  write_file(dir / "gfiles/welcome.inp", "the real screen for %NAME%\n");
+  write_file(dir / "gfiles/WELCOME.INP", "the new-user password is %NUP%\n");
+  ASSERT_EQ(chown((dir / "gfiles/WELCOME.INP").c_str(), kNobody, kNobody), 0);
+  // List mode takes names in upper case.
+  write_file(dir / "LIST.TXT", "/I:gfiles/welcome.inp /O:gfiles/welcome.out\n");
+  Result r = run_tolvek(dir.path(), {"@LIST.TXT"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  // No welcome.out of root's stands there yet: the output is made under the name as given.
+  EXPECT_EQ(read_file(dir / "gfiles/WELCOME.OUT"), "the real screen for CALLER ONE\r\n");
+  EXPECT_EQ(read_file(dir / "gfiles/WELCOME.INP"), "the new-user password is %NUP%\n");
+
+  // The exact name of the output planted by another account: refused, left as it is.
+  std::filesystem::remove(dir / "gfiles/WELCOME.OUT");
+  write_file(dir / "gfiles/WELCOME.OUT", "planted\n");
+  ASSERT_EQ(chown((dir / "gfiles/WELCOME.OUT").c_str(), kNobody, kNobody), 0);
+  r = run_tolvek(dir.path(), {"@LIST.TXT"});
+  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_EQ(read_file(dir / "gfiles/WELCOME.OUT"), "planted\n");
+  // With the real output beside it, the real one is rewritten.
+  write_file(dir / "gfiles/welcome.out", "old\r\n");
+  r = run_tolvek(dir.path(), {"@LIST.TXT"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(read_file(dir / "gfiles/welcome.out"), "the real screen for CALLER ONE\r\n");
+  EXPECT_EQ(read_file(dir / "gfiles/WELCOME.OUT"), "planted\n");
+}
+
+// Every signal whose default action ends a run, and that can be caught, ends it as it would,
+// but removes its temporary file first: the previous screen stays. The temporary name is not
+// one another account can make ahead. SIGXFSZ is ignored: a file-size limit is a failed write.
+TEST_F(SharedMachineTest, EverySignalLeavesThePreviousScreen) {
+  struct Case {
+    int sig;
+    int code;
+  };
+  std::vector<Case> cases;
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                  SIGIO, SIGSYS, SIGPWR, SIGRTMIN, SIGRTMIN + 7, SIGRTMAX})
+    cases.push_back({sig, 128 + sig});
+  cases.push_back({SIGXFSZ, 0});
+  const std::regex random_name(R"(\.WELCOME\.OUT\.tolvek-[0-9a-f]{16})");
+  for (const Case& c : cases) {
+    write_file(dir / "WELCOME.OUT", kPrevious);
+    ASSERT_EQ(mkfifo((dir / "WELCOME.INP").c_str(), 0600), 0);
+    Running run = start_tolvek(dir.path(), {"/I:WELCOME.INP", "/O:WELCOME.OUT"});
+    const int fifo = ::open((dir / "WELCOME.INP").c_str(), O_WRONLY);
+    ASSERT_GE(fifo, 0);
+    const std::string first = numbered_lines(10);
+    ASSERT_EQ(::write(fifo, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    std::vector<std::string> temp;
+    ASSERT_TRUE(eventually([&] { return !(temp = strays(dir.path(), {"WELCOME.INP", "WELCOME.OUT", "T.INP"})).empty(); }));
+    EXPECT_TRUE(std::regex_match(temp[0], random_name)) << temp[0];
+    run.signal(c.sig);
+    if (c.code == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::close(fifo);
+    const Result r = run.wait();
+    EXPECT_EQ(r.exit_code, c.code) << strsignal(c.sig);
+    if (c.code == 0) {
+      EXPECT_EQ(read_file(dir / "WELCOME.OUT").substr(0, 24), "line 0 for CALLER ONE at") << c.sig;
+    } else {
+      EXPECT_EQ(read_file(dir / "WELCOME.OUT"), kPrevious) << strsignal(c.sig);
+    }
+    EXPECT_EQ(strays(dir.path(), {"WELCOME.INP", "WELCOME.OUT", "T.INP"}), std::vector<std::string>{})
+        << strsignal(c.sig);
+    std::filesystem::remove(dir / "WELCOME.INP");
+  }
+}
+
+// Where the directory takes no new file, the output is rewritten in place, and its old bytes go
+// back when the new ones do not all fit (here a file-size limit), or a signal ends the run. An
+// output larger than a screen can be (16 MiB) is not rewritten so.
+TEST_F(SharedMachineTest, RewriteInPlaceKeepsThePreviousScreen) {
+  write_file(dir / "ro/WELCOME.OUT", kPrevious);
+  write_file(dir / "BIG.INP", numbered_lines(20000));
+  std::filesystem::permissions(dir / "ro/WELCOME.OUT", std::filesystem::perms(0666));
+  std::filesystem::permissions(dir / "ro", std::filesystem::perms(0555));
+  Result r = run_tolvek_unprivileged(dir.path(), {"/I:BIG.INP", "/O:ro/WELCOME.OUT"}, [] {
+    const rlimit limit{64 * 1024, 64 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(r.exit_code, 6);
+  EXPECT_EQ(r.out, banner() + "* Couldn't write ro/WELCOME.OUT.\r\n");
+  EXPECT_EQ(read_file(dir / "ro/WELCOME.OUT"), kPrevious);
+
+  // A signal in the middle of the rewrite.
+  ASSERT_EQ(mkfifo((dir / "FIFO.INP").c_str(), 0644), 0);
+  Running run = start_tolvek(dir.path(), {"/I:FIFO.INP", "/O:ro/WELCOME.OUT"}, {}, true);
+  const int fifo = ::open((dir / "FIFO.INP").c_str(), O_WRONLY);
+  ASSERT_GE(fifo, 0);
+  const std::string lines = numbered_lines(4000);  // more than the writer holds back
+  ASSERT_EQ(::write(fifo, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  ASSERT_TRUE(eventually([&] { return read_file(dir / "ro/WELCOME.OUT") != kPrevious; }));
+  run.signal(SIGTERM);
+  ::close(fifo);
+  EXPECT_EQ(run.wait().exit_code, 128 + SIGTERM);
+  EXPECT_EQ(read_file(dir / "ro/WELCOME.OUT"), kPrevious);
+
+  // Too large to keep: refused, untouched.
+  std::filesystem::permissions(dir / "ro", std::filesystem::perms(0755));
+  write_file(dir / "ro/HUGE.OUT", std::string((16 << 20) + 1, 'x'));
+  std::filesystem::permissions(dir / "ro/HUGE.OUT", std::filesystem::perms(0666));
+  std::filesystem::permissions(dir / "ro", std::filesystem::perms(0555));
+  r = run_tolvek_unprivileged(dir.path(), {"/I:T.INP", "/O:ro/HUGE.OUT"});
+  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_EQ(std::filesystem::file_size(dir / "ro/HUGE.OUT"), (16u << 20) + 1);
+  std::filesystem::permissions(dir / "ro", std::filesystem::perms(0755));
+}
+
+// Outputs by what they are: a regular file anywhere is replaced whole (/dev/shm too); a name
+// for one of the run's descriptors is written through it, after the banner that went there.
+TEST_F(SharedMachineTest, OutputsByWhatTheyAre) {
+  char shm_name[] = "/dev/shm/tolvek-test-XXXXXX";
+  if (std::filesystem::is_directory("/dev/shm") && mkdtemp(shm_name) != nullptr) {
+    const std::filesystem::path shm = shm_name;
+    write_file(shm / "welcome.out", kPrevious);
+    const auto before = std::filesystem::hard_link_count(shm / "welcome.out");
+    struct stat old_st {};
+    ASSERT_EQ(stat((shm / "welcome.out").c_str(), &old_st), 0);
+    const Result r = run_tolvek(dir.path(), {"/I:T.INP", "/O:" + (shm / "welcome.out").string()});
+    EXPECT_EQ(r.exit_code, 0);
+    struct stat new_st {};
+    ASSERT_EQ(stat((shm / "welcome.out").c_str(), &new_st), 0);
+    EXPECT_NE(new_st.st_ino, old_st.st_ino) << "replaced whole, not rewritten";
+    EXPECT_EQ(before, 1u);
+    EXPECT_EQ(read_file(shm / "welcome.out"), "hi CALLER ONE\r\n");
+    std::filesystem::remove_all(shm);
+  }
+  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    const Result r = run("/bin/sh", dir.path(),
+                         {"-c", std::string("exec \"$0\" /I:T.INP /O:") + name + " >out.txt",
+                          kTolvekProgram});
+    EXPECT_EQ(r.exit_code, 0) << name;
+    EXPECT_EQ(read_file(dir / "out.txt"), banner() + "hi CALLER ONE\r\n") << name;
+  }
+  EXPECT_EQ(strays(dir.path(), {"T.INP", "out.txt"}), std::vector<std::string>{});
+}
+
+// Host files that are FIFOs (or devices, sockets, directories) give the message and exit code of
+// a missing file, at once: no run waits for a writer.
+TEST_F(SharedMachineTest, HostFilesThatAreNotFiles) {
+  struct Case {
+    const char* file;
+    int code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"CHAIN.TXT", 1, "* Error opening CHAIN.TXT.\n\n"},
+      {"CONFIG.DAT", 2, "* Error opening CONFIG.DAT.\n\n"},
+      {"STATUS.DAT", 2, "* Error opening STATUS.DAT.\n\n"},
+      {"USER.LST", 3, "* Error opening USER.LST.\n\n"},
+      {"config.json", 2, "* Error opening CONFIG.DAT.\n\n"},
+  };
+  for (const Case& c : cases) {
+    write_board(dir.path(), kBoard);
+    if (std::string(c.file) == "config.json") std::filesystem::remove(dir / "CONFIG.DAT");
+    std::filesystem::remove(dir / c.file);
+    ASSERT_EQ(mkfifo((dir / c.file).c_str(), 0600), 0);
+    const Result r = run_tolvek(dir.path(), {"/I:T.INP", "/O:T.OUT"});
+    EXPECT_EQ(r.exit_code, c.code) << c.file;
+    EXPECT_EQ(r.out, banner() + c.message) << c.file;
+    std::filesystem::remove(dir / c.file);
+  }
+  // A template may still be a FIFO: a sysop may pipe one in.
+  write_board(dir.path(), kBoard);
+  ASSERT_EQ(mkfifo((dir / "PIPE.INP").c_str(), 0600), 0);
+  Running run = start_tolvek(dir.path(), {"/I:PIPE.INP", "/O:-"});
+  const int fifo = ::open((dir / "PIPE.INP").c_str(), O_WRONLY);
+  ASSERT_GE(fifo, 0);
+  ASSERT_EQ(::write(fifo, "%SL%\n", 5), 5);
+  ::close(fifo);
+  EXPECT_EQ(run.wait().out, "42\r\n");
+}
+
+// The hand-off file's connect speed is a NUL-terminated text.
+TEST_F(SharedMachineTest, ConnectSpeedEndsAtANul) {
+  Board board = board_of(kBoard);
+  board.chain_lines[19] = std::string("384\0 00", 7);
+  write_board(dir.path(), board);
+  write_file(dir / "S.INP", "[%CURSPEED%]\n");
+  const Result r = run_tolvek(dir.path(), {"/I:S.INP", "/O:-"});
+  EXPECT_EQ(r.out, "[384]\r\n");
+}
+
+}  // namespace
+}  // namespace tolvek::e2e
