@@ -22,12 +22,6 @@ extern char** environ;
 
 namespace tolvek::e2e {
 
-std::string tool(const char* name) {
-  const std::filesystem::path tolvek = kTolvekProgram;
-  if (kUnderWine) return (tolvek.parent_path() / (std::string("wine-") + name)).string();
-  return (tolvek.parent_path() / name).string();
-}
-
 namespace {
 void drain(int out_fd, int err_fd, Result& r) {
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};

@@ -54,8 +54,13 @@ Running start_tolvek(const std::filesystem::path& dir, const std::vector<std::st
 // program defines them (e2e/programs.cc).
 extern const char* const kTolvekProgram;
 extern const char* const kMkboardProgram;
-// A screen tool beside tolvek (tolvek-preview, tolvek-lint), of the same build.
-std::string tool(const char* name);
+// A screen tool beside tolvek (tolvek-preview, tolvek-lint), of the same build. (Inline: the
+// harness library is built once, and kUnderWine is each test program's own.)
+inline std::string tool(const char* name) {
+  const std::filesystem::path tolvek = kTolvekProgram;
+  if (kUnderWine) return (tolvek.parent_path() / (std::string("wine-") + name)).string();
+  return (tolvek.parent_path() / name).string();
+}
 
 // Runs `program` with `args` in `dir`. The environment is this process's without WWIV_INSTANCE
 // and TOLVEK_DRIVE_*, plus `env`. `argv0` replaces the program's own path in its arguments.

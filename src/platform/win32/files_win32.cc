@@ -5,9 +5,13 @@
 // An output that is a disk file, or new, is written under a temporary name beside it and put in
 // its place by the system's replace call once complete; a console control event (Ctrl-C, the
 // window closed) removes the temporary file before the run ends.
+#define _CRT_RAND_S  // rand_s: the system's random source
+#include <stdlib.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -108,14 +112,46 @@ class Win32ReadFile final : public ReadFile {
   std::optional<FileIdentity> id_;
 };
 
+// Another node or a viewer may hold a file for a moment: a call that meets a sharing violation
+// (or, with `any_error`, any failure: another node's replace of the same file under way) is
+// tried again, for about a second in all.
+template <typename Call>
+bool with_retries(Call call, bool any_error = false) {
+  for (int attempt = 0;; ++attempt) {
+    if (call()) return true;
+    const DWORD error = GetLastError();
+    const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                      error == ERROR_ACCESS_DENIED;
+    if (attempt == 19 || !(held || any_error)) return false;
+    Sleep(50);
+  }
+}
+
+// Puts an output's old bytes back in place.
+bool restore(HANDLE h, const std::vector<char>& old) {
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(h, start, nullptr, FILE_BEGIN)) return false;
+  for (std::size_t done = 0; done < old.size();) {
+    DWORD n = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(old.size() - done, 1 << 20));
+    if (!::WriteFile(h, old.data() + done, chunk, &n, nullptr) || n == 0) return false;
+    done += n;
+  }
+  return SetEndOfFile(h) != 0;
+}
+
 // Writes `h`: the output itself when `temp` is empty, or else the temporary file `temp`, which
-// a successful close() puts in the place of `target` (`replacing` an existing file or not).
+// a successful close() puts in the place of `target` (`replacing` an existing file or not). An
+// output rewritten in place holds its old bytes, put back unless the new ones were all written.
 class Win32WriteFile final : public WriteFile {
  public:
   explicit Win32WriteFile(HANDLE h, std::wstring temp = {}, std::wstring target = {},
                           bool replacing = false)
       : h_(h), temp_(std::move(temp)), target_(std::move(target)), replacing_(replacing) {}
+  Win32WriteFile(HANDLE h, std::vector<char> old)
+      : h_(h), replacing_(false), old_(std::move(old)), in_place_(true) {}
   ~Win32WriteFile() override {
+    if (in_place_ && h_ != INVALID_HANDLE_VALUE) restore(h_, old_);
     if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
     discard();
   }
@@ -131,8 +167,12 @@ class Win32WriteFile final : public WriteFile {
   }
   bool close() override {
     const HANDLE h = h_;
+    if (h == INVALID_HANDLE_VALUE) return false;
+    // The new bytes must be on the disk before old ones are let go.
+    bool ok = FlushFileBuffers(h) != 0;
+    if (in_place_ && !ok) return false;
+    in_place_ = false;
     h_ = INVALID_HANDLE_VALUE;
-    bool ok = h != INVALID_HANDLE_VALUE && FlushFileBuffers(h) != 0;
     ok = CloseHandle(h) != 0 && ok;
     if (temp_.empty()) return ok;
     if (ok) ok = put_in_place();
@@ -143,19 +183,16 @@ class Win32WriteFile final : public WriteFile {
  private:
   // A file the host holds open may refuse to be replaced for a moment: try again, briefly.
   bool put_in_place() {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      const bool done =
-          replacing_ ? ReplaceFileW(target_.c_str(), temp_.c_str(), nullptr,
-                                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
-                     : MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-      if (done) {
-        set_pending({});
-        temp_.clear();
-        return true;
-      }
-      Sleep(50);
+    const bool done = with_retries([this] {
+      return replacing_ ? ReplaceFileW(target_.c_str(), temp_.c_str(), nullptr,
+                                       REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
+                        : MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    }, true);
+    if (done) {
+      set_pending({});
+      temp_.clear();
     }
-    return false;
+    return done;
   }
   void discard() {
     if (temp_.empty()) return;
@@ -168,17 +205,32 @@ class Win32WriteFile final : public WriteFile {
   std::wstring temp_;
   std::wstring target_;
   bool replacing_;
+  std::vector<char> old_;
+  bool in_place_ = false;
 };
 
+// A part of a name that nobody can guess: 16 hex digits from the system's random source.
+std::wstring random_part() {
+  static constexpr wchar_t kHex[] = L"0123456789abcdef";
+  std::wstring s;
+  for (int i = 0; i < 2; ++i) {
+    unsigned int r = 0;
+    if (rand_s(&r) != 0) return {};
+    for (int b = 0; b < 8; ++b, r >>= 4) s += kHex[r & 15];
+  }
+  return s;
+}
+
 // Makes a new temporary file beside `target`; INVALID_HANDLE_VALUE when the directory does not
-// let one be made.
+// let one be made. A name someone else made is passed over for another.
 HANDLE make_temp_beside(const std::wstring& target, std::wstring& temp) {
   const std::size_t slash = target.find_last_of(L"\\/");
   const std::size_t base = slash == std::wstring::npos ? 0 : slash + 1;
-  const std::wstring stem = target.substr(0, base) + L"." + target.substr(base) + L".tolvek-" +
-                            std::to_wstring(GetCurrentProcessId()) + L"-";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp = stem + std::to_wstring(attempt);
+  const std::wstring stem = target.substr(0, base) + L"." + target.substr(base) + L".tolvek-";
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::wstring random = random_part();
+    if (random.empty()) break;
+    temp = stem + random;
     const HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
@@ -240,37 +292,74 @@ class Win32FileSystem final : public FileSystem {
         has_template = true;
       }
     }
-    // The existing output, opened as it would be written in place: it must be writable, and it
-    // is the fallback where no temporary file can be made.
-    HANDLE existing = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (existing == INVALID_HANDLE_VALUE) {
+    // The existing output, looked at for what it is: read access and every sharing, so that
+    // another node writing it, or a viewer reading it, does not stand in the way.
+    HANDLE existing = INVALID_HANDLE_VALUE;
+    const bool found = with_retries([&] {
+      existing = CreateFileW(target.c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      return existing != INVALID_HANDLE_VALUE;
+    });
+    if (!found) {
       const DWORD error = GetLastError();
-      if (error != ERROR_FILE_NOT_FOUND) return nullptr;
+      if (error != ERROR_FILE_NOT_FOUND) return open_device(target);  // a write-only device
     } else if (GetFileType(existing) != FILE_TYPE_DISK) {
-      return std::make_unique<Win32WriteFile>(existing);  // a device: NUL, CON, a pipe
+      CloseHandle(existing);
+      return open_device(target);  // NUL, CON, a pipe
     } else {
       BY_HANDLE_FILE_INFORMATION info{};
-      if (!GetFileInformationByHandle(existing, &info) ||
-          (has_template && identity_of(info) == template_id)) {
-        CloseHandle(existing);
-        return nullptr;
-      }
+      const bool same = !GetFileInformationByHandle(existing, &info) ||
+                        (has_template && identity_of(info) == template_id);
+      CloseHandle(existing);
+      if (same) return nullptr;
     }
     std::wstring temp;
     const HANDLE h = make_temp_beside(target, temp);
-    if (h == INVALID_HANDLE_VALUE) {
-      if (existing == INVALID_HANDLE_VALUE) return nullptr;
-      if (!SetEndOfFile(existing)) {  // the position is 0: empties it
-        CloseHandle(existing);
-        return nullptr;
-      }
-      return std::make_unique<Win32WriteFile>(existing);
-    }
-    const bool replacing = existing != INVALID_HANDLE_VALUE;
-    if (replacing) CloseHandle(existing);
+    if (h == INVALID_HANDLE_VALUE) return found ? rewrite_in_place(target) : nullptr;
+    const bool replacing = found;
     return std::make_unique<Win32WriteFile>(h, temp, replacing ? as_stored(target) : target,
                                             replacing);
+  }
+
+ private:
+  static std::unique_ptr<WriteFile> open_device(const std::wstring& target) {
+    const HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    if (GetFileType(h) == FILE_TYPE_DISK) {  // a disk file after all: not to be written so
+      CloseHandle(h);
+      return nullptr;
+    }
+    return std::make_unique<Win32WriteFile>(h);
+  }
+
+  // The directory takes no new file, but the output can still be rewritten where it is: its
+  // old bytes (a screen's worth at most) are read first, to be put back on failure.
+  static std::unique_ptr<WriteFile> rewrite_in_place(const std::wstring& target) {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    if (!with_retries([&] {
+          h = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+          return h != INVALID_HANDLE_VALUE;
+        }))
+      return nullptr;
+    LARGE_INTEGER size{};
+    std::vector<char> old;
+    bool ok = GetFileSizeEx(h, &size) && size.QuadPart <= (16 << 20);
+    if (ok) old.resize(static_cast<std::size_t>(size.QuadPart));
+    for (std::size_t done = 0; ok && done < old.size();) {
+      DWORD n = 0;
+      ok = ::ReadFile(h, old.data() + done, static_cast<DWORD>(old.size() - done), &n, nullptr) &&
+           n > 0;
+      done += n;
+    }
+    LARGE_INTEGER start{};
+    if (!ok || !SetFilePointerEx(h, start, nullptr, FILE_BEGIN) || !SetEndOfFile(h)) {
+      CloseHandle(h);
+      return nullptr;
+    }
+    return std::make_unique<Win32WriteFile>(h, std::move(old));
   }
 };
 }  // namespace
