@@ -17,8 +17,11 @@ for name in expand records handoff colour run; do
   cp -r "$top/fuzz/corpus/$name" "$work/$name"
   echo "== $name: $seconds s"
   status=0
+  # A whole run's input holds CONFIG.DAT (5660 bytes) and the other records.
+  max_len=4096
+  [ "$name" = run ] && max_len=32768
   "$build/fuzz_$name" -max_total_time="$seconds" -dict="$top/fuzz/macros.dict" \
-    -max_len=4096 -print_final_stats=1 -artifact_prefix="$work/" "$work/$name" >"$work/$name.log" 2>&1 || status=$?
+    -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$work/" "$work/$name" >"$work/$name.log" 2>&1 || status=$?
   grep -E '^stat::number_of_executed_units|ERROR|SUMMARY|Test unit written' "$work/$name.log" || true
   if [ "$status" -ne 0 ]; then
     tail -n 40 "$work/$name.log"
