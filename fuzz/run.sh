@@ -22,7 +22,7 @@ for name in expand records handoff colour run; do
   [ "$name" = run ] && max_len=32768
   "$build/fuzz_$name" -max_total_time="$seconds" -dict="$top/fuzz/macros.dict" \
     -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$work/" "$work/$name" >"$work/$name.log" 2>&1 || status=$?
-  grep -E '^stat::number_of_executed_units|ERROR|SUMMARY|Test unit written' "$work/$name.log" || true
+  grep -E '^stat::number_of_executed_units|DONE|ERROR|SUMMARY|Test unit written' "$work/$name.log" || true
   if [ "$status" -ne 0 ]; then
     tail -n 40 "$work/$name.log"
     mkdir -p "$build/findings" && cp "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$build/findings/" 2>/dev/null || true

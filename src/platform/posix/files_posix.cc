@@ -95,8 +95,8 @@ void install_signal_handlers() {
     if (sigismember(&ending_signals(), sig) != 1) continue;
     struct sigaction old {};
     // A signal the host ignores (nohup) stays ignored.
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
-      sigaction(sig, &action, nullptr);
+    if (sigaction(sig, &action, &old) == 0 && old.sa_handler == SIG_IGN)
+      sigaction(sig, &old, nullptr);
   }
 }
 
@@ -142,7 +142,8 @@ int descriptor_named(const std::string& path) {
   if (path == "/dev/stdout") return 1;
   if (path == "/dev/stderr") return 2;
   std::string_view rest = path;
-  const std::string own = "/proc/" + std::to_string(getpid()) + "/fd/";
+  if (!rest.starts_with("/dev/fd/") && !rest.starts_with("/proc/")) return -1;
+  static const std::string own = "/proc/" + std::to_string(getpid()) + "/fd/";
   for (std::string_view prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
                                   std::string_view(own)}) {
     if (!rest.starts_with(prefix)) continue;
@@ -468,7 +469,7 @@ class PosixFileSystem final : public FileSystem {
       ::close(fd);
       return nullptr;
     }
-    if (regular_only) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // (O_NONBLOCK, left on, changes nothing for a regular file.)
     return std::make_unique<PosixReadFile>(fd, st);
   }
 
