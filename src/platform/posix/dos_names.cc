@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <string_view>
 
 #include "base/ascii.h"
@@ -28,12 +29,17 @@ struct Directory {
   }
 };
 
+// Looked at once a run for each directory: only its owner can make it shared or not, and a
+// batch of list-file lines walks the same few directories again and again.
 Directory directory(const std::string& path) {
+  static std::map<std::string, Directory> seen;
+  if (const auto it = seen.find(path); it != seen.end()) return it->second;
   struct stat st {};
   Directory d;
   if (stat(path.empty() ? "." : path.c_str(), &st) == 0) {
     d.shared = (st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0;
     d.owner = st.st_uid;
+    if (seen.size() < 256) seen.emplace(path, d);
   }
   return d;
 }
