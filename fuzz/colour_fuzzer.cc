@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string whole = render(colours, text, text.size());
   if (render(colours, text, data[10] % (text.size() + 1)) != whole) __builtin_trap();
   // (A Ctrl-C before an ESC drops it: fewer, never more.)
-  if (!colours.ansi && std::count(whole.begin(), whole.end(), '\x1b') >
-                           std::count(text.begin(), text.end(), '\x1b'))
+  if (!colours.ansi &&
+      std::count(whole.begin(), whole.end(), '\x1b') > std::count(text.begin(), text.end(), '\x1b'))
     __builtin_trap();
   return 0;
 }

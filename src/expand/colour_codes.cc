@@ -87,9 +87,7 @@ char* ColourRenderer::pipe_colour(unsigned value, char* out) {
 
 std::size_t ColourRenderer::code(const char* q, std::size_t size, bool more, char*& out) {
   // A code is at most three bytes; until they are here, whether it is complete may be unknown.
-  if (more && size < 3 &&
-      (size < 2 || (q[0] == '|' && (q[1] == '#' || is_digit(q[1])))))
-    return 0;
+  if (more && size < 3 && (size < 2 || (q[0] == '|' && (q[1] == '#' || is_digit(q[1]))))) return 0;
   const char c1 = size > 1 ? q[1] : '\0';
   const char c2 = size > 2 ? q[2] : '\0';
   if (q[0] == kHeart) {
@@ -99,8 +97,8 @@ std::size_t ColourRenderer::code(const char* q, std::size_t size, bool more, cha
     }
     if (c1 >= ' ' && c1 <= '~') {
       const int n = c1 - '0';
-      out = system_colour(n >= 0 && n <= 9 ? colours_.colours[static_cast<std::size_t>(n)] : 7,
-                          out);
+      out =
+          system_colour(n >= 0 && n <= 9 ? colours_.colours[static_cast<std::size_t>(n)] : 7, out);
     }
     return 2;  // any other character is dropped with the code
   }
@@ -146,8 +144,8 @@ char* ColourRenderer::render(std::string_view text, char* out) {
   while (p != end) {
     // Plain text runs to the start of a code, or to the line's end when its colour is to be
     // reset there. A short run goes as one 16-byte block.
-    const char* const q = line_changed_ ? find_any_of<kHeart, '|', '\n'>(p, end)
-                                        : find_any_of<kHeart, '|'>(p, end);
+    const char* const q =
+        line_changed_ ? find_any_of<kHeart, '|', '\n'>(p, end) : find_any_of<kHeart, '|'>(p, end);
     if (q - p <= 16 && end - p >= 16) {
       std::memcpy(out, p, 16);
     } else {
@@ -202,7 +200,8 @@ bool ColouredOutput::write(const char* data, std::size_t n) {
   for (std::size_t at = 0; at < n; at += kSlice) {
     const std::size_t size = std::min(kSlice, n - at);
     const char* end = renderer_.render({data + at, size}, buffer_.get());
-    if (end != buffer_.get() && !to_->write(buffer_.get(), static_cast<std::size_t>(end - buffer_.get())))
+    if (end != buffer_.get() &&
+        !to_->write(buffer_.get(), static_cast<std::size_t>(end - buffer_.get())))
       return false;
   }
   return true;
@@ -210,7 +209,8 @@ bool ColouredOutput::write(const char* data, std::size_t n) {
 
 bool ColouredOutput::close() {
   const char* end = renderer_.finish(buffer_.get());
-  if (end != buffer_.get() && !to_->write(buffer_.get(), static_cast<std::size_t>(end - buffer_.get())))
+  if (end != buffer_.get() &&
+      !to_->write(buffer_.get(), static_cast<std::size_t>(end - buffer_.get())))
     return false;
   return to_->close();
 }

@@ -63,15 +63,15 @@ class ColourRenderer {
   // it takes; 0 when bytes that may still come (`more`) could change it.
   std::size_t code(const char* q, std::size_t size, bool more, char*& out);
   char* system_colour(std::uint8_t attribute, char* out);  // a heart code or |#N
-  char* pipe_colour(unsigned value, char* out);             // |N or |NN
+  char* pipe_colour(unsigned value, char* out);            // |N or |NN
   char* set(std::uint8_t attribute, char* out);
 
   CallerColours colours_;
   char carry_[2] = {};  // a code cut by the end of the bytes so far
   std::uint8_t carry_size_ = 0;
-  std::uint8_t current_ = 7;    // what the pipe codes' background and foreground are kept from
-  bool first_code_ = true;      // no code of the output seen yet
-  bool line_changed_ = false;   // a heart code or |#N changed the colour on this line
+  std::uint8_t current_ = 7;   // what the pipe codes' background and foreground are kept from
+  bool first_code_ = true;     // no code of the output seen yet
+  bool line_changed_ = false;  // a heart code or |#N changed the colour on this line
   bool wrote_sequence_ = false;
 };
 

@@ -60,6 +60,7 @@ TEST(ColourCodes, Rules) {
   struct Case {
     std::string in, want;
   };
+  // clang-format off
   const Case cases[] = {
       {"plain | text || x|y\r\n", "plain | text || x|y\r\n"},
       // Heart codes: the caller's colours 0-9, any other printable character attribute 7; the
@@ -86,6 +87,7 @@ TEST(ColourCodes, Rules) {
       // ANSI of the template's own passes unchanged.
       {"\x1b[1;31mred\x1b[0m", "\x1b[1;31mred{end}"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(runs(render(c.in)), c.want) << c.in;
 }
 

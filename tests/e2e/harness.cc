@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -150,6 +151,22 @@ void open_to_unprivileged(const std::filesystem::path& dir) {
 Result run_tolvek(const std::filesystem::path& dir, const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env) {
   return run(kTolvekProgram, dir, args, env);
+}
+
+std::string numbered_lines(int count) {
+  std::string t;
+  for (int i = 0; i < count; ++i) t += "line " + std::to_string(i) + " for %NAME% at SL %SL%\n";
+  return t;
+}
+
+std::vector<std::string> strays(const std::filesystem::path& dir,
+                                const std::vector<std::string>& expected) {
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (std::find(expected.begin(), expected.end(), name) == expected.end()) found.push_back(name);
+  }
+  return found;
 }
 
 Board board_of(std::string_view description) {

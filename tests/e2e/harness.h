@@ -1,11 +1,13 @@
 // Runs the built programs in a temporary board directory and captures what they print.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "temp_dir.h"
@@ -83,6 +85,24 @@ void write_board(const std::filesystem::path& dir, std::string_view description)
 // The board of a description, to be changed before it is written.
 Board board_of(std::string_view description);
 void write_board(const std::filesystem::path& dir, const Board& board);
+
+// Lines with a macro each ("line N for %NAME% at SL %SL%"), so that the whole template goes
+// through the engine.
+std::string numbered_lines(int count);
+
+// Names in the directory that are not among `expected`: left-over temporary files.
+std::vector<std::string> strays(const std::filesystem::path& dir,
+                                const std::vector<std::string>& expected);
+
+// Waits until `pred` holds, for at most ten seconds.
+template <typename Pred>
+bool eventually(Pred pred) {
+  for (int i = 0; i < 1000; ++i) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
 
 // Peak resident memory, in KiB, of the children waited for so far.
 long children_peak_kib();

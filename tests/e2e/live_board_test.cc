@@ -26,12 +26,6 @@ sl = 42
 usernum = 1
 )";
 
-// Lines with a macro each, so the whole template goes through the engine.
-std::string numbered_lines(int count) {
-  std::string t;
-  for (int i = 0; i < count; ++i) t += "line " + std::to_string(i) + " for %NAME% at SL %SL%\n";
-  return t;
-}
 
 std::string expanded_lines(int count) {
   std::string t;
@@ -39,16 +33,6 @@ std::string expanded_lines(int count) {
   return t;
 }
 
-// Names in the directory that are not among `expected`: left-over temporary files.
-std::vector<std::string> strays(const std::filesystem::path& dir,
-                                const std::vector<std::string>& expected) {
-  std::vector<std::string> found;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    const std::string name = e.path().filename().string();
-    if (std::find(expected.begin(), expected.end(), name) == expected.end()) found.push_back(name);
-  }
-  return found;
-}
 
 const std::vector<std::string> kBoardFiles = {"CHAIN.TXT", "CONFIG.DAT", "STATUS.DAT", "USER.LST"};
 
@@ -77,15 +61,6 @@ std::string read_fd(int fd, std::size_t limit = static_cast<std::size_t>(-1)) {
   return got;
 }
 
-// Waits until `pred` holds, for at most ten seconds.
-template <typename Pred>
-bool eventually(Pred pred) {
-  for (int i = 0; i < 1000; ++i) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
 
 class LiveBoardTest : public ::testing::Test {
  protected:

@@ -25,7 +25,8 @@ TEST(Nodes, EightWritersOfOneOutput) {
   for (int round = 0; round < 3; ++round) {
     std::vector<Running> runs;
     for (int node = 1; node <= 8; ++node)
-      runs.push_back(start_tolvek(dir.path(), {"/I:NODE" + std::to_string(node) + ".INP", "/O:SCREEN.OUT"}));
+      runs.push_back(
+          start_tolvek(dir.path(), {"/I:NODE" + std::to_string(node) + ".INP", "/O:SCREEN.OUT"}));
     for (Running& run : runs) {
       const Result r = run.wait();
       EXPECT_EQ(r.exit_code, 0) << r.out;

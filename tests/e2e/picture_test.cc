@@ -86,7 +86,9 @@ class PictureTest : public ::testing::Test {
     write_file(dir / "board.txt", kBoard);
     // Heart codes, pipe codes in the fore- and background, the template's own ANSI, a macro,
     // and a blinking cell.
-    write_file(dir / "c.inp", "\x03" "1A|#2B|12C|17D \x1b[1;35mE\x1b[0m%NAME%\n|24X|07Y\n");
+    write_file(dir / "c.inp",
+               "\x03"
+               "1A|#2B|12C|17D \x1b[1;35mE\x1b[0m%NAME%\n|24X|07Y\n");
   }
   std::optional<Picture> draw(std::vector<std::string> options) {
     options.insert(options.begin(), {"--board", "board.txt", "--png", "shot.png"});

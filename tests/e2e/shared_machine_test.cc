@@ -30,31 +30,11 @@ usernum = 1
 constexpr const char* kPrevious = "the previous screen\r\n";
 constexpr uid_t kNobody = 65534;
 
-std::string numbered_lines(int count) {
-  std::string t;
-  for (int i = 0; i < count; ++i) t += "line " + std::to_string(i) + " for %NAME% at SL %SL%\n";
-  return t;
-}
-
 // Names in the directory beyond the board's own files and `expected`.
-std::vector<std::string> strays(const std::filesystem::path& dir,
-                                std::vector<std::string> expected) {
+std::vector<std::string> strays_beside_board(const std::filesystem::path& dir,
+                                             std::vector<std::string> expected) {
   for (const char* f : {"CHAIN.TXT", "CONFIG.DAT", "STATUS.DAT", "USER.LST"}) expected.push_back(f);
-  std::vector<std::string> found;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    const std::string name = e.path().filename().string();
-    if (std::find(expected.begin(), expected.end(), name) == expected.end()) found.push_back(name);
-  }
-  return found;
-}
-
-template <typename Pred>
-bool eventually(Pred pred) {
-  for (int i = 0; i < 1000; ++i) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  return strays(dir, expected);
 }
 
 // A directory several accounts write in, as many multi-sysop boards keep gfiles/.
@@ -80,7 +60,7 @@ TEST_F(SharedMachineTest, PlantedLinksAreNotFollowed) {
   if (!as_root()) GTEST_SKIP() << "planting a link as another account needs root";
   struct Case {
     const char* name;
-    mode_t mode;        // of the directory that holds the link
+    mode_t mode;  // of the directory that holds the link
     uid_t link_owner;
     const char* output;  // the link, or a path through it
     int code;
@@ -171,7 +151,10 @@ TEST_F(SharedMachineTest, EverySignalLeavesThePreviousScreen) {
     const std::string first = numbered_lines(10);
     ASSERT_EQ(::write(fifo, first.data(), first.size()), static_cast<ssize_t>(first.size()));
     std::vector<std::string> temp;
-    ASSERT_TRUE(eventually([&] { return !(temp = strays(dir.path(), {"WELCOME.INP", "WELCOME.OUT", "T.INP"})).empty(); }));
+    ASSERT_TRUE(eventually([&] {
+      return !(temp = strays_beside_board(dir.path(), {"WELCOME.INP", "WELCOME.OUT", "T.INP"}))
+                  .empty();
+    }));
     EXPECT_TRUE(std::regex_match(temp[0], random_name)) << temp[0];
     run.signal(c.sig);
     if (c.code == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -183,7 +166,8 @@ TEST_F(SharedMachineTest, EverySignalLeavesThePreviousScreen) {
     } else {
       EXPECT_EQ(read_file(dir / "WELCOME.OUT"), kPrevious) << strsignal(c.sig);
     }
-    EXPECT_EQ(strays(dir.path(), {"WELCOME.INP", "WELCOME.OUT", "T.INP"}), std::vector<std::string>{})
+    EXPECT_EQ(strays_beside_board(dir.path(), {"WELCOME.INP", "WELCOME.OUT", "T.INP"}),
+              std::vector<std::string>{})
         << strsignal(c.sig);
     std::filesystem::remove(dir / "WELCOME.INP");
   }
@@ -249,13 +233,13 @@ TEST_F(SharedMachineTest, OutputsByWhatTheyAre) {
     std::filesystem::remove_all(shm);
   }
   for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
-    const Result r = run("/bin/sh", dir.path(),
-                         {"-c", std::string("exec \"$0\" /I:T.INP /O:") + name + " >out.txt",
-                          kTolvekProgram});
+    const Result r =
+        run("/bin/sh", dir.path(),
+            {"-c", std::string("exec \"$0\" /I:T.INP /O:") + name + " >out.txt", kTolvekProgram});
     EXPECT_EQ(r.exit_code, 0) << name;
     EXPECT_EQ(read_file(dir / "out.txt"), banner() + "hi CALLER ONE\r\n") << name;
   }
-  EXPECT_EQ(strays(dir.path(), {"T.INP", "out.txt"}), std::vector<std::string>{});
+  EXPECT_EQ(strays_beside_board(dir.path(), {"T.INP", "out.txt"}), std::vector<std::string>{});
 }
 
 // Host files that are FIFOs (or devices, sockets, directories) give the message and exit code of

@@ -45,7 +45,8 @@ std::vector<ShownLine> shown(std::string_view t, std::size_t begin, std::size_t 
     if (c == '\n') {
       lines.emplace_back();
     } else if (static_cast<unsigned char>(c) >= 0x20) {
-      lines.back().push_back({c, c == ' ' ? static_cast<std::uint8_t>(attribute & 0xF0) : attribute});
+      lines.back().push_back(
+          {c, c == ' ' ? static_cast<std::uint8_t>(attribute & 0xF0) : attribute});
     }
   }
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
