@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include "e2e/harness.h"
@@ -135,10 +136,23 @@ TEST_F(LiveBoardTest, FailedWriteKeepsThePreviousScreen) {
             std::vector<std::string>{});
 }
 
-// SIGINT, SIGTERM and SIGHUP end the run as they would, but remove its temporary file first.
+// Every signal whose default action ends a run, and that can be caught, ends it as it would,
+// but removes its temporary file first: the previous screen stays. The temporary name is not
+// one another account can make ahead. SIGXFSZ is ignored: a file-size limit is a failed write.
 // The template is a FIFO, so the run waits in the middle of its output for the test.
 TEST_F(LiveBoardTest, SignalsLeaveThePreviousScreen) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  struct Case {
+    int sig;
+    int code;
+  };
+  std::vector<Case> cases;
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                  SIGIO, SIGSYS, SIGPWR, SIGRTMIN, SIGRTMIN + 7, SIGRTMAX})
+    cases.push_back({sig, 128 + sig});
+  cases.push_back({SIGXFSZ, 0});
+  const std::regex random_name(R"(\.WELCOME\.OUT\.tolvek-[0-9a-f]{16})");
+  const std::vector<std::string> expected = with_board({"WELCOME.INP", "WELCOME.OUT"});
+  for (const Case& c : cases) {
     write_file(dir / "WELCOME.OUT", kPrevious);
     ASSERT_EQ(mkfifo((dir / "WELCOME.INP").c_str(), 0600), 0);
     Running run = start_tolvek(dir.path(), {"/I:WELCOME.INP", "/O:WELCOME.OUT"});
@@ -147,17 +161,20 @@ TEST_F(LiveBoardTest, SignalsLeaveThePreviousScreen) {
     const std::string first = numbered_lines(10);
     ASSERT_EQ(::write(fifo, first.data(), first.size()), static_cast<ssize_t>(first.size()));
     // The run has started its new screen once a temporary file stands beside the old one.
-    ASSERT_TRUE(eventually([&] {
-      return !strays(dir.path(), with_board({"WELCOME.INP", "WELCOME.OUT"})).empty();
-    }));
-    run.signal(sig);
-    const Result r = run.wait();
+    std::vector<std::string> temp;
+    ASSERT_TRUE(eventually([&] { return !(temp = strays(dir.path(), expected)).empty(); }));
+    EXPECT_TRUE(std::regex_match(temp[0], random_name)) << temp[0];
+    run.signal(c.sig);
+    if (c.code == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ::close(fifo);
-    EXPECT_EQ(r.exit_code, 128 + sig);
-    EXPECT_TRUE(holds_previous(dir / "WELCOME.OUT")) << sig;
-    EXPECT_EQ(strays(dir.path(), with_board({"WELCOME.INP", "WELCOME.OUT"})),
-              std::vector<std::string>{})
-        << sig;
+    const Result r = run.wait();
+    EXPECT_EQ(r.exit_code, c.code) << strsignal(c.sig);
+    if (c.code == 0) {
+      EXPECT_TRUE(read_file(dir / "WELCOME.OUT").starts_with("line 0 for CALLER ONE at"));
+    } else {
+      EXPECT_TRUE(holds_previous(dir / "WELCOME.OUT")) << strsignal(c.sig);
+    }
+    EXPECT_EQ(strays(dir.path(), expected), std::vector<std::string>{}) << strsignal(c.sig);
     std::filesystem::remove(dir / "WELCOME.INP");
   }
 }

@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <regex>
 #include <thread>
 
 #include "e2e/harness.h"
@@ -126,51 +125,6 @@ TEST_F(SharedMachineTest, LookAlikeNamesAreNotTaken) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(read_file(dir / "gfiles/welcome.out"), "the real screen for CALLER ONE\r\n");
   EXPECT_EQ(read_file(dir / "gfiles/WELCOME.OUT"), "planted\n");
-}
-
-// Every signal whose default action ends a run, and that can be caught, ends it as it would,
-// but removes its temporary file first: the previous screen stays. The temporary name is not
-// one another account can make ahead. SIGXFSZ is ignored: a file-size limit is a failed write.
-TEST_F(SharedMachineTest, EverySignalLeavesThePreviousScreen) {
-  struct Case {
-    int sig;
-    int code;
-  };
-  std::vector<Case> cases;
-  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                  SIGIO, SIGSYS, SIGPWR, SIGRTMIN, SIGRTMIN + 7, SIGRTMAX})
-    cases.push_back({sig, 128 + sig});
-  cases.push_back({SIGXFSZ, 0});
-  const std::regex random_name(R"(\.WELCOME\.OUT\.tolvek-[0-9a-f]{16})");
-  for (const Case& c : cases) {
-    write_file(dir / "WELCOME.OUT", kPrevious);
-    ASSERT_EQ(mkfifo((dir / "WELCOME.INP").c_str(), 0600), 0);
-    Running run = start_tolvek(dir.path(), {"/I:WELCOME.INP", "/O:WELCOME.OUT"});
-    const int fifo = ::open((dir / "WELCOME.INP").c_str(), O_WRONLY);
-    ASSERT_GE(fifo, 0);
-    const std::string first = numbered_lines(10);
-    ASSERT_EQ(::write(fifo, first.data(), first.size()), static_cast<ssize_t>(first.size()));
-    std::vector<std::string> temp;
-    ASSERT_TRUE(eventually([&] {
-      return !(temp = strays_beside_board(dir.path(), {"WELCOME.INP", "WELCOME.OUT", "T.INP"}))
-                  .empty();
-    }));
-    EXPECT_TRUE(std::regex_match(temp[0], random_name)) << temp[0];
-    run.signal(c.sig);
-    if (c.code == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ::close(fifo);
-    const Result r = run.wait();
-    EXPECT_EQ(r.exit_code, c.code) << strsignal(c.sig);
-    if (c.code == 0) {
-      EXPECT_EQ(read_file(dir / "WELCOME.OUT").substr(0, 24), "line 0 for CALLER ONE at") << c.sig;
-    } else {
-      EXPECT_EQ(read_file(dir / "WELCOME.OUT"), kPrevious) << strsignal(c.sig);
-    }
-    EXPECT_EQ(strays_beside_board(dir.path(), {"WELCOME.INP", "WELCOME.OUT", "T.INP"}),
-              std::vector<std::string>{})
-        << strsignal(c.sig);
-    std::filesystem::remove(dir / "WELCOME.INP");
-  }
 }
 
 // Where the directory takes no new file, the output is rewritten in place, and its old bytes go
