@@ -1,6 +1,7 @@
 #include "expand/formatted.h"
 
 #include <array>
+#include <chrono>
 #include <cstring>
 
 #include "base/ascii.h"
@@ -16,14 +17,10 @@ constexpr std::array<std::string_view, 7> kDays = {"Sunday",   "Monday", "Tuesda
 
 // 0 for Sunday; the Gregorian calendar.
 int weekday(const CalendarDate& d) {
-  int y = d.year, m = d.month;
-  if (m < 3) {
-    m += 12;
-    --y;
-  }
-  const int k = y % 100, j = y / 100;
-  const int h = (d.day + 13 * (m + 1) / 5 + k + k / 4 + j / 4 + 5 * j) % 7;  // 0 for Saturday
-  return (h + 6) % 7;
+  const std::chrono::year_month_day ymd{std::chrono::year{d.year},
+                                        std::chrono::month{static_cast<unsigned>(d.month)},
+                                        std::chrono::day{static_cast<unsigned>(d.day)}};
+  return static_cast<int>(std::chrono::weekday{std::chrono::sys_days{ymd}}.c_encoding());
 }
 
 void two_digits(int n, std::string& out) {

@@ -1,6 +1,7 @@
 // tolvek-preview: a template's screen as the caller would see it, on standard output or as a
 // picture, written by the chain's own engine and value code. Nothing is written anywhere else.
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -52,14 +53,18 @@ class FixedClock final : public tolvek::Clock {
   double seconds_;
 };
 
+// A real moment: the calendar checks the day (no 31 February, 29 February only in leap years).
 std::optional<FixedClock> parse_moment(const std::string& text) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
   char rest = 0;
   if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &rest) !=
           6 ||
-      mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 || y < 1 || h < 0 ||
-      mi < 0 || s < 0)
+      y < 1 || mo < 1 || d < 1 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59)
     return std::nullopt;
+  const std::chrono::year_month_day day{std::chrono::year{y},
+                                        std::chrono::month{static_cast<unsigned>(mo)},
+                                        std::chrono::day{static_cast<unsigned>(d)}};
+  if (!day.ok()) return std::nullopt;
   return FixedClock({y, mo, d}, h * 3600.0 + mi * 60.0 + s + 0.5);
 }
 

@@ -87,6 +87,9 @@ TEST_F(ScreenToolsTest, PreviewCharacterSetUsersAndErrors) {
        "tolvek-preview: board.txt: no [user 7] section"},
       {{"--dir", "nowhere", "w.inp"}, 1, "tolvek-preview: nowhere: No such file or directory"},
       {{"--at", "yesterday", "w.inp"}, 2, "tolvek-preview: --at takes \"YYYY-MM-DD HH:MM:SS\""},
+      {{"--at", "2026-02-31 10:00:00", "w.inp"}, 2, "tolvek-preview: --at takes"},
+      {{"--at", "2025-02-29 10:00:00", "w.inp"}, 2, "tolvek-preview: --at takes"},
+      {{"--at", "2026-12-23 24:00:00", "w.inp"}, 2, "tolvek-preview: --at takes"},
       {{}, 2, "tolvek-preview: no template"},
   };
   for (const Case& c : cases) {
@@ -94,6 +97,10 @@ TEST_F(ScreenToolsTest, PreviewCharacterSetUsersAndErrors) {
     EXPECT_EQ(r.exit_code, c.code) << c.err;
     EXPECT_TRUE(r.err.starts_with(c.err)) << r.err;
   }
+  // A leap day is a day, with its weekday.
+  write_file(dir / "d.inp", "%DATE:dddd d MMMM yyyy%\n");
+  r = run(tool("tolvek-preview"), dir.path(), {"--format", "--at", "2024-02-29 10:00:00", "d.inp"});
+  EXPECT_EQ(r.out, "Thursday 29 February 2024\r\n");
 }
 
 // The preview shows the colour codes as the chain's /A shows them to the previewed caller;
