@@ -21,11 +21,19 @@ ListError parse_list_line(std::string_view line, ListEntry& entry) {
   return ListError::none;
 }
 
-Failure run_list(const std::string& listname, Expander& expander, FileSystem& fs) {
+bool ListFile::writes_standard_output() const {
+  for (const ListEntry& e : entries) {
+    if (e.fn1 == kStandardOutputName) return true;
+  }
+  return false;
+}
+
+Failure read_list(const std::string& listname, FileSystem& fs, ListFile& list) {
+  list = {listname, {}, {}};
   std::unique_ptr<ReadFile> file = fs.open_read(listname);
   if (!file) return {kExitSystemData, "* Couldn't open listfile " + listname + ".\n\n"};
-  // The list stays open to the end: a line that names the list itself as its output replaces
-  // the file under that name, and the rest of the list is read as the run found it.
+  // Read whole before the first pair runs: a line that names the list itself as its output
+  // replaces the file under that name, and the list is still the one the run found.
   DosTextReader reader(*file, 64 * 1024);
   ListEntry entry;
   for (std::string_view line; !(line = reader.next(kListLineLimit + 1)).empty();) {
@@ -35,17 +43,26 @@ Failure run_list(const std::string& listname, Expander& expander, FileSystem& fs
     if (line.size() > kListLineLimit && error == ListError::none) error = ListError::no_output;
     switch (error) {
       case ListError::no_input:
-        return {kExitUserList,
-                "* Error in listfile " + listname + " (can't determine inputfile).\n\n"};
+        list.error = {kExitUserList,
+                      "* Error in listfile " + listname + " (can't determine inputfile).\n\n"};
+        return {};
       case ListError::no_output:
-        return {kExitUserList,
-                "* Error in listfile " + listname + " (can't determine outputfile).\n\n"};
+        list.error = {kExitUserList,
+                      "* Error in listfile " + listname + " (can't determine outputfile).\n\n"};
+        return {};
       case ListError::none:
+        list.entries.push_back(entry);
         break;
     }
-    if (Failure f = process_file(entry.fn, entry.fn1, expander, fs)) return f;
   }
   return {};
+}
+
+Failure run_list(const ListFile& list, Expander& expander, FileSystem& fs) {
+  for (const ListEntry& entry : list.entries) {
+    if (Failure f = process_file(entry.fn, entry.fn1, expander, fs)) return f;
+  }
+  return list.error;
 }
 
 }  // namespace tolvek

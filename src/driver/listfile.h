@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/exit_status.h"
 #include "expand/engine.h"
@@ -27,6 +28,21 @@ enum class ListError { none, no_input, no_output };
 // the output name, after "/O:" (or else "-O:"), at a blank, carriage return or line feed.
 ListError parse_list_line(std::string_view line, ListEntry& entry);
 
-Failure run_list(const std::string& listname, Expander& expander, FileSystem& fs);
+// A list file as the run found it: its pairs up to the first line that is no pair, and the
+// failure that line ends the run with (none when the list ends cleanly).
+struct ListFile {
+  std::string name;
+  std::vector<ListEntry> entries;
+  Failure error;
+  // Whether a pair writes to standard output ("-"), which then holds the screens alone.
+  bool writes_standard_output() const;
+};
+
+// Reads the whole list before anything is expanded or printed; a failure when it cannot be
+// opened.
+Failure read_list(const std::string& listname, FileSystem& fs, ListFile& list);
+
+// Expands the pairs in order, then ends with the list's own failure, if any.
+Failure run_list(const ListFile& list, Expander& expander, FileSystem& fs);
 
 }  // namespace tolvek

@@ -12,14 +12,15 @@
 namespace tolvek {
 
 namespace {
-Failure run_mode(const Options& o, const HostData& host, Expander& expander, FileSystem& fs) {
+Failure run_mode(const Options& o, const ListFile& list, const HostData& host,
+                 Expander& expander, FileSystem& fs) {
   if (o.makedls) {
     const std::string_view gfilesdir = host.syscfg.text(field(kConfigrec, "gfilesdir"));
     if (Failure f = process_file("UPLOAD.INP", join_dir(gfilesdir, "UPLOAD.MSG"), expander, fs))
       return f;
     return process_file("DOWNLOAD.INP", join_dir(gfilesdir, "DOWNLOAD.MSG"), expander, fs);
   }
-  if (o.uselist != 0) return run_list(o.listfile, expander, fs);
+  if (o.uselist != 0) return run_list(list, expander, fs);
   return process_file(o.infn, o.outfn, expander, fs);
 }
 }  // namespace
@@ -36,31 +37,37 @@ int run(std::span<const std::string_view> args, FileSystem& fs, Clock& clock, Di
     return kExitOk;
   }
   const Options options = scan_options(args);
-  // The caller's screen on standard output holds the screen and nothing else.
-  const bool screen_on_output = !options.help && !options.makedls && options.uselist == 0 &&
-                                options.outfn == kStandardOutputName;
-  Console& messages = screen_on_output ? errors : console;
-  if (!screen_on_output) console.write(kBanner);
   if (options.help) {
+    console.write(kBanner);
     console.write(kUsage);
     return kExitUsage;
   }
   Failure failure;
+  bool screen_on_output = false;
   try {
+    // A list file is read whole first: whether one of its pairs writes to standard output
+    // decides where the banner and the messages go.
+    ListFile list;
+    const bool list_mode = !options.makedls && options.uselist != 0;
+    if (list_mode) failure = read_list(options.listfile, fs, list);
+    // The caller's screen on standard output holds the screen and nothing else.
+    screen_on_output = !options.makedls && (list_mode ? list.writes_standard_output()
+                                                      : options.outfn == kStandardOutputName);
+    if (!screen_on_output) console.write(kBanner);
     HostData host;
-    failure = read_data(host, options.handoff, fs);
+    if (!failure) failure = read_data(host, options.handoff, fs);
     if (!failure) {
       Expander expander(ValueContext{host, clock, disks});
       expander.set_formatted(options.formatted);
       // With /A every output is written through the caller's colours.
       ColouredOutputs coloured(fs, caller_colours(host));
-      failure = run_mode(options, host, expander, options.colour ? coloured : fs);
+      failure = run_mode(options, list, host, expander, options.colour ? coloured : fs);
     }
   } catch (const std::bad_alloc&) {
     // Unwinding has discarded the output being written; the previous one stays.
     failure = {kExitMemory, "* Out of memory.\r\n"};
   }
-  messages.write(failure.message);
+  (screen_on_output ? errors : console).write(failure.message);
   return failure.code;
 }
 

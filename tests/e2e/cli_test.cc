@@ -152,11 +152,34 @@ TEST(StandardOutputScreen, CommandLineAndListLine) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "Hi JOHN SMITH\r\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "-"));
-  r = run_tolvek(dir.path(), {"@LIST.TXT"});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, banner() + "Hi JOHN SMITH\r\n");
-  EXPECT_EQ(read_file(dir / "A.OUT"), "Hi JOHN SMITH\r\n");
-  // The usage request keeps its banner; /D and @ keep theirs whatever /O: says.
+  // A list with a pair onto standard output: the screens alone there, no banner, and the
+  // messages on standard error.
+  struct Case {
+    std::string list;
+    int code;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {"/I:A.INP /O:-\n/I:A.INP /O:A.OUT\n", 0, "Hi JOHN SMITH\r\n", ""},
+      {"/I:A.INP /O:A.OUT\n/I:A.INP /O:-\n/I:NOPE.INP /O:-\n", 4, "Hi JOHN SMITH\r\n",
+       "* Couldn't open NOPE.INP.\r\n"},
+      {"/I:A.INP /O:-\n\n", 3, "Hi JOHN SMITH\r\n",
+       "* Error in listfile LIST.TXT (can't determine inputfile).\n\n"},
+      {"/I:A.INP /O:A.OUT\n", 0, banner(), ""},
+  };
+  for (const Case& c : cases) {
+    write_file(dir / "LIST.TXT", c.list);
+    r = run_tolvek(dir.path(), {"@LIST.TXT", "/O:-"});
+    EXPECT_EQ(r.exit_code, c.code) << c.list;
+    EXPECT_EQ(r.out, c.out) << c.list;
+    EXPECT_EQ(r.err, c.err) << c.list;
+    EXPECT_EQ(read_file(dir / "A.OUT"), "Hi JOHN SMITH\r\n");
+  }
+  // A list that cannot be opened keeps the banner and its message.
+  r = run_tolvek(dir.path(), {"@MISSING.TXT"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.out, banner() + "* Couldn't open listfile MISSING.TXT.\n\n");
+  // The usage request keeps its banner; /D keeps its own whatever /O: says.
   r = run_tolvek(dir.path(), {"/O:-", "/?"});
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_TRUE(r.out.starts_with(banner()));
