@@ -11,7 +11,6 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
-#include <regex>
 #include <thread>
 
 #include "e2e/harness.h"
@@ -40,6 +39,12 @@ const std::vector<std::string> kBoardFiles = {"CHAIN.TXT", "CONFIG.DAT", "STATUS
 std::vector<std::string> with_board(std::vector<std::string> names) {
   names.insert(names.end(), kBoardFiles.begin(), kBoardFiles.end());
   return names;
+}
+
+// A temporary name as a run makes it: the prefix, then 16 random hex digits.
+bool random_temporary_name(const std::string& name, const std::string& prefix) {
+  if (!name.starts_with(prefix) || name.size() != prefix.size() + 16) return false;
+  return name.find_first_not_of("0123456789abcdef", prefix.size()) == std::string::npos;
 }
 
 // The previous screen that a failed or ended run must leave.
@@ -150,7 +155,6 @@ TEST_F(LiveBoardTest, SignalsLeaveThePreviousScreen) {
                   SIGIO, SIGSYS, SIGPWR, SIGRTMIN, SIGRTMIN + 7, SIGRTMAX})
     cases.push_back({sig, 128 + sig});
   cases.push_back({SIGXFSZ, 0});
-  const std::regex random_name(R"(\.WELCOME\.OUT\.tolvek-[0-9a-f]{16})");
   const std::vector<std::string> expected = with_board({"WELCOME.INP", "WELCOME.OUT"});
   for (const Case& c : cases) {
     write_file(dir / "WELCOME.OUT", kPrevious);
@@ -163,7 +167,7 @@ TEST_F(LiveBoardTest, SignalsLeaveThePreviousScreen) {
     // The run has started its new screen once a temporary file stands beside the old one.
     std::vector<std::string> temp;
     ASSERT_TRUE(eventually([&] { return !(temp = strays(dir.path(), expected)).empty(); }));
-    EXPECT_TRUE(std::regex_match(temp[0], random_name)) << temp[0];
+    EXPECT_TRUE(random_temporary_name(temp[0], ".WELCOME.OUT.tolvek-")) << temp[0];
     run.signal(c.sig);
     if (c.code == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ::close(fifo);
