@@ -67,8 +67,10 @@ std::optional<std::string> node_tempdir(const std::optional<std::string>& format
     return with_separator(fs.absolute(dir));
   }
   if (handoff) {
-    const std::size_t slash = handoff->find_last_of("/\\");
-    return with_separator(fs.absolute(slash == std::string::npos ? "." : handoff->substr(0, slash)));
+    // The directory as the hand-off file was found on the disk, so that it names one there.
+    const std::string found = fs.found_name(*handoff);
+    const std::size_t slash = found.find_last_of("/\\");
+    return with_separator(fs.absolute(slash == std::string::npos ? "." : found.substr(0, slash)));
   }
   return std::nullopt;
 }

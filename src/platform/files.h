@@ -62,6 +62,9 @@ class FileSystem {
   virtual std::optional<std::string> env(const char* name);
   // A name made absolute against the current directory (the board's main directory).
   virtual std::string absolute(const std::string& name) = 0;
+  // An existing file's name as it stands on the disk, where names are found without regard to
+  // letter case ("E/1/TEMP/CHAIN.TXT" for e/1/temp/chain.txt); the name itself otherwise.
+  virtual std::string found_name(const std::string& name) { return name; }
 };
 
 FileSystem& system_files();

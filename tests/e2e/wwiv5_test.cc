@@ -146,6 +146,16 @@ TEST_F(Wwiv59Test, ConfigJsonGivesWhatConfigDatGives) {
   EXPECT_NE(json.find("[AGE]" + std::to_string(age) + "\r\n"), std::string::npos) << json;
 }
 
+// Without WWIV_INSTANCE, %TEMPDIR% is the directory of the /C: hand-off file as it was found
+// on the disk, whatever the letter case it was named in.
+TEST_F(Wwiv59Test, TempdirAsTheHandoffFileWasFound) {
+  if (kUnderWine) GTEST_SKIP() << "Windows names its directories in any letter case";
+  write_file(dir / "t.inp", "[%TEMPDIR%]\n");
+  const Result r = run_tolvek(dir.path(), {"-c:E/2/TEMP/CHAIN.TXT", "/I:t.inp", "/O:-"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "[" + (dir.path() / "e/2/temp/").string() + "]\r\n");
+}
+
 // A config.json that is not JSON, or lacks what the run needs, is a configuration that cannot
 // be opened.
 TEST_F(Wwiv59Test, BrokenConfigJson) {

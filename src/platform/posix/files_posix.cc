@@ -408,6 +408,10 @@ class PosixFileSystem final : public FileSystem {
 
   std::unique_ptr<WriteFile> open_standard_output() override { return standard_output_file(); }
 
+  std::string found_name(const std::string& name) override {
+    return match_existing(name).value_or(name);
+  }
+
   std::string absolute(const std::string& name) override {
     if (!name.empty() && name.front() == '/') return name;
     std::string cwd(256, '\0');
