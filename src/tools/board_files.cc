@@ -29,6 +29,17 @@ std::string write_board(const Board& board, const std::filesystem::path& dir) {
     if (c == '\\') c = '/';
   }
   const std::filesystem::path data = dir / datadir;
+  // Every relative directory the configuration names, so that every run mode works at once.
+  for (const char* name : {"msgsdir", "gfilesdir", "datadir", "dloadsdir", "tempdir"}) {
+    std::string d(board.syscfg.text(*find_field(kConfigrec, name)));
+    for (char& c : d) {
+      if (c == '\\') c = '/';
+    }
+    if (d.empty() || d.front() == '/' || d.find(':') != std::string::npos) continue;
+    std::error_code ec;
+    std::filesystem::create_directories(dir / d, ec);
+    if (ec) return "cannot make " + (dir / d).string() + ": " + ec.message();
+  }
   std::string error = write_file(dir / "CONFIG.DAT", image(board.syscfg));
   if (error.empty()) error = write_file(data / "STATUS.DAT", image(board.status));
   if (error.empty()) error = write_file(data / "USER.LST", user_list_image(board));

@@ -267,6 +267,11 @@ std::string parse_board(std::string_view text, std::string_view filename, Board&
   bool userreclen_set = false;
   Record* section = nullptr;
   bool chain = false;
+  bool bad_section = false;  // the keys under a section that is no section are not looked at
+  std::string errors;
+  const auto mistake = [&errors](const std::string& what) {
+    errors += (errors.empty() ? "" : "\n") + what;
+  };
   std::size_t lineno = 0;
   while (!text.empty()) {
     const std::size_t nl = text.find('\n');
@@ -276,52 +281,71 @@ std::string parse_board(std::string_view text, std::string_view filename, Board&
     const std::string where = std::string(filename) + ":" + std::to_string(lineno) + ": ";
     if (line.empty() || line.front() == '#') continue;
     if (line.front() == '[') {
-      if (line.back() != ']') return where + "bad section \"" + std::string(line) + "\"";
-      const std::string_view name = trim(line.substr(1, line.size() - 2));
+      section = nullptr;
       chain = false;
+      bad_section = true;
+      if (line.back() != ']') {
+        mistake(where + "bad section \"" + std::string(line) + "\"");
+        continue;
+      }
+      const std::string_view name = trim(line.substr(1, line.size() - 2));
       if (name == "config") {
         section = &board.syscfg;
       } else if (name == "status") {
         section = &board.status;
       } else if (name == "chain") {
-        section = nullptr;
         chain = true;
       } else if (name.starts_with("user ")) {
         std::int64_t n = 0;
-        if (!parse_integer(trim(name.substr(5)), 0, 65535, n))
-          return where + "bad user number in \"" + std::string(line) + "\"";
+        if (!parse_integer(trim(name.substr(5)), 0, 65535, n)) {
+          mistake(where + "bad user number in \"" + std::string(line) + "\"");
+          continue;
+        }
         section = &board.users.try_emplace(static_cast<unsigned>(n), kUserrec).first->second;
       } else {
-        return where + "unknown section \"" + std::string(line) + "\"";
+        mistake(where + "unknown section \"" + std::string(line) + "\"");
+        continue;
       }
+      bad_section = false;
       continue;
     }
+    if (bad_section) continue;
     const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) return where + "expected key = value";
+    if (eq == std::string_view::npos) {
+      mistake(where + "expected key = value");
+      continue;
+    }
     const std::string_view key = trim(line.substr(0, eq));
     const std::string_view value = line.substr(eq + 1);
     const std::string prefix = where + std::string(key) + ": ";
     if (chain) {
       std::string v;
-      if (!unquote(trim(value), v)) return prefix + "bad quoted text";
       std::int64_t n = 0;
-      if (key == "usernum") {
+      if (!unquote(trim(value), v)) {
+        mistake(prefix + "bad quoted text");
+      } else if (key == "usernum") {
         board.chain_lines[0] = v;
       } else if (key == "curspeed") {
         board.chain_lines[19] = v;
       } else if (key.starts_with("line") && parse_integer(key.substr(4), 1, 20, n)) {
         board.chain_lines[static_cast<std::size_t>(n - 1)] = v;
       } else {
-        return prefix + unknown_key("chain", key);
+        mistake(prefix + unknown_key("chain", key));
       }
       continue;
     }
-    if (section == nullptr) return prefix + "key outside a section";
-    if (std::string error = set_field(*section, key, value); !error.empty()) return prefix + error;
+    if (section == nullptr) {
+      mistake(prefix + "key outside a section");
+      continue;
+    }
+    if (std::string error = set_field(*section, key, value); !error.empty()) {
+      mistake(prefix + error);
+      continue;
+    }
     if (section == &board.syscfg && key == "userreclen") userreclen_set = true;
   }
   if (!userreclen_set) board.syscfg.set_number(field(kConfigrec, "userreclen"), kUserrec.size);
-  return {};
+  return errors;
 }
 
 HostData host_data(const Board& board) {

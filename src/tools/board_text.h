@@ -37,7 +37,8 @@ struct Board {
   std::array<std::string, 20> chain_lines;  // the hand-off file, line 1 to 20
 };
 
-// Fills `board` from a description; on an error returns "file:line: key: what is wrong".
+// Fills `board` from a description; returns its mistakes, a line each ("file:line: key: what is
+// wrong"), empty when there are none.
 std::string parse_board(std::string_view text, std::string_view filename, Board& board);
 
 // Sets one field (or bit member) from its text; returns what is wrong, empty on success.

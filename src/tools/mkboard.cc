@@ -1,5 +1,6 @@
 // tolvek-mkboard: writes a board's CONFIG.DAT, STATUS.DAT, USER.LST and CHAIN.TXT from a
 // readable description, so templates can be previewed without a caller on line.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string_view>
@@ -53,8 +54,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   tolvek::Board board;
-  if (std::string error = tolvek::parse_board(*text, argv[1], board); !error.empty()) {
-    std::cerr << "tolvek-mkboard: " << error << "\n";
+  // Every mistake, a line each; nothing is written then.
+  if (const std::string errors = tolvek::parse_board(*text, argv[1], board); !errors.empty()) {
+    for (std::size_t at = 0; at <= errors.size();) {
+      const std::size_t nl = std::min(errors.find('\n', at), errors.size());
+      std::cerr << "tolvek-mkboard: " << errors.substr(at, nl - at) << "\n";
+      at = nl + 1;
+    }
     return 1;
   }
   // A caller without a record would be a blank screen, not a board.

@@ -59,6 +59,37 @@ TEST(Mkboard, MistakesNameFileLineAndKeyAndWriteNothing) {
   }
 }
 
+// Every mistake is reported, with its line; the keys under an unknown section are passed over.
+TEST(Mkboard, EveryMistakeWithItsLine) {
+  TempDir dir;
+  write_file(dir / "b.txt",
+             "[config]\nsystemnam = X\n[user 1]\nsl = 256\n[users]\nname = Y\n[chain]\nspeed = 1\n");
+  const Result r = run(kMkboardProgram, dir.path(), {"b.txt", "board"});
+  EXPECT_EQ(r.exit_code, 1);
+  const std::string eol = kMessageLineEnd;
+  EXPECT_EQ(r.err, "tolvek-mkboard: b.txt:2: systemnam: unknown key; did you mean systemname?" +
+                       eol + "tolvek-mkboard: b.txt:4: sl: bad number \"256\" (0 to 255)" + eol +
+                       "tolvek-mkboard: b.txt:5: unknown section \"[users]\"" + eol +
+                       "tolvek-mkboard: b.txt:8: speed: unknown key" + eol);
+  EXPECT_FALSE(std::filesystem::exists(dir / "board"));
+}
+
+// The sample board works in every run mode at once: its g-files directory and the others it
+// names are made.
+TEST(Mkboard, SampleBoardTakesEveryRunMode) {
+  TempDir dir;
+  ASSERT_EQ(run(kMkboardProgram, dir.path(), {TOLVEK_SOURCE_DIR "/examples/board/board.txt", "."})
+                .exit_code,
+            0);
+  for (const char* d : {"gfiles", "data", "msgs", "dloads", "temp"})
+    EXPECT_TRUE(std::filesystem::is_directory(dir / d)) << d;
+  write_file(dir / "UPLOAD.INP", "up %SL%\n");
+  write_file(dir / "DOWNLOAD.INP", "down %SL%\n");
+  const Result r = run_tolvek(dir.path(), {"/D"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(read_file(dir / "gfiles/UPLOAD.MSG"), "up 60\r\n");
+}
+
 // The keys, the usage and the version; a description that cannot be read says why.
 TEST(Mkboard, KeysHelpVersionAndReasons) {
   TempDir dir;
