@@ -11,6 +11,7 @@
 #include "io/dos_text.h"
 #include "platform/clock.h"
 #include "platform/disk.h"
+#include "tools/cp437.h"
 #include "tools/suggest.h"
 
 namespace tolvek {
@@ -236,6 +237,74 @@ void check_formatted_line(std::string_view text, std::size_t line, Expander* rea
 }
 }  // namespace
 
+namespace {
+// The code point of the UTF-8 sequence at text[at] and its length; 0 for none valid there.
+std::size_t utf8_at(std::string_view text, std::size_t at, char32_t& cp) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char b = byte(at);
+  const std::size_t size = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+  if (size == 0 || at + size > text.size()) return 0;
+  cp = size == 1 ? b : b & (0x7F >> size);
+  for (std::size_t i = 1; i < size; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (byte(at + i) & 0x3F);
+  }
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[size] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return size;
+}
+
+// Text a person typed in UTF-8 (accented letters, typographic quotes and dashes, the euro sign):
+// templates are code page 437, where each of its bytes is a character of its own. A line must
+// be UTF-8 as a whole, so that box art whose byte pairs happen to be UTF-8 is left alone.
+void check_utf8(std::string_view text, std::size_t line, std::vector<Finding>& out) {
+  std::size_t first = std::string_view::npos, first_size = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t cp = 0;
+    const std::size_t size = utf8_at(text, at, cp);
+    if (size == 0) return;
+    const bool typed = (cp >= 0xA0 && cp <= 0x24F) || (cp >= 0x2000 && cp <= 0x206F) || cp == 0x20AC;
+    if (typed && first == std::string_view::npos) {
+      first = at;
+      first_size = size;
+    }
+    at += size;
+  }
+  if (first == std::string_view::npos) return;
+  const std::string_view meant = text.substr(first, first_size);
+  out.push_back({line, first + 1,
+                 "\"" + std::string(meant) + "\" is UTF-8 text, but templates are code page 437: " +
+                     "the caller sees \"" + cp437_to_utf8(meant) + "\""});
+}
+
+// A formatted macro (%SL:>3%) in a template that is not read as formatted stays as typed.
+void check_formatted_macros(std::string_view text, std::size_t line, std::vector<Finding>& out) {
+  for (std::size_t at = text.find('%'); at != std::string_view::npos; at = text.find('%', at + 1)) {
+    const FormattedToken t = formatted_token(text, at);
+    if (t.size == 0 || !t.has_colon) continue;
+    const int macro = macro_named(t.keyword);
+    if (macro < 0 || !well_formed(kMacros[static_cast<std::size_t>(macro)], t.after_colon, true))
+      continue;
+    out.push_back({line, at + 1,
+                   std::string(text.substr(at, t.size)) +
+                       " is a formatted macro and stays as typed: formats work with tolvek /F "
+                       "(tolvek-lint --format)"});
+    at += t.size - 1;
+  }
+}
+
+// A line of a template not read as formatted: its pieces, then what the line as a whole shows.
+void check_whole_line(const std::vector<std::string>& pieces, std::size_t line,
+                      PieceChecker& checker, Expander* real, const LintOptions& options,
+                      std::vector<Finding>& out) {
+  check_line(pieces, line, checker, real, options, out);
+  std::string text;
+  for (const std::string& p : pieces) text += p;
+  check_formatted_macros(text, line, out);
+  check_utf8(text, line, out);
+}
+}  // namespace
+
 std::vector<Finding> lint(ReadFile& tmpl, const LintOptions& options) {
   HostData none;
   struct NoClock : Clock {
@@ -257,8 +326,10 @@ std::vector<Finding> lint(ReadFile& tmpl, const LintOptions& options) {
   DosTextReader reader(tmpl);
   if (options.formatted) {
     std::size_t line = 1;
-    for (std::string_view text; !(text = reader.next(kFormattedLineLimit)).empty(); ++line)
+    for (std::string_view text; !(text = reader.next(kFormattedLineLimit)).empty(); ++line) {
       check_formatted_line(text, line, real ? &*real : nullptr, options, out);
+      check_utf8(text, line, out);
+    }
     return out;
   }
   std::vector<std::string> pieces;
@@ -268,11 +339,12 @@ std::vector<Finding> lint(ReadFile& tmpl, const LintOptions& options) {
     if (piece.empty()) break;
     pieces.emplace_back(piece);
     if (piece.back() == '\n') {
-      check_line(pieces, line++, checker, real ? &*real : nullptr, options, out);
+      check_whole_line(pieces, line++, checker, real ? &*real : nullptr, options, out);
       pieces.clear();
     }
   }
-  if (!pieces.empty()) check_line(pieces, line, checker, real ? &*real : nullptr, options, out);
+  if (!pieces.empty())
+    check_whole_line(pieces, line, checker, real ? &*real : nullptr, options, out);
   std::stable_sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) {
     return a.line != b.line ? a.line < b.line : a.column < b.column;
   });

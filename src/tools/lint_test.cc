@@ -56,6 +56,20 @@ TEST(Lint, TheTrapsOfTemplates) {
       {std::string(155, '-') + "%SL% %SL%\n", {}},  // one in each piece
       {"a\nb %NAMR%\r\n", {"2:3: %NAMR% is no macro and stays as typed; did you mean %NAME%?"}},
       {"%NAME%\x1A%NAMR%\n", {}},  // Ctrl-Z ends the template
+      // Formatted macros need /F.
+      {"%SL:>3% and %NAME:<20% %SL:x%\n",
+       {"1:1: %SL:>3% is a formatted macro and stays as typed: formats work with tolvek /F "
+        "(tolvek-lint --format)",
+        "1:13: %NAME:<20% is a formatted macro and stays as typed: formats work with tolvek /F "
+        "(tolvek-lint --format)"}},
+      // UTF-8 typed into a code page 437 template; never box art whose bytes happen to be UTF-8.
+      {"Caf\xC3\xA9 au lait\n",
+       {"1:4: \"\xC3\xA9\" is UTF-8 text, but templates are code page 437: the caller sees "
+        "\"\xE2\x94\x9C\xE2\x8C\x90\""}},
+      {"a \xE2\x80\x9Cquote\xE2\x80\x9D\n",
+       {"1:3: \"\xE2\x80\x9C\" is UTF-8 text, but templates are code page 437: the caller sees "
+        "\"\xCE\x93\xC3\x87\xC2\xA3\""}},
+      {"\xC9\xCD\xCD\xBB\n\xCD\xBB \xC8\xCD\xBC\n\xCD\xBB\n", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(findings(c.tmpl), c.want) << c.tmpl;
 }
