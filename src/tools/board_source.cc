@@ -1,9 +1,11 @@
 #include "tools/board_source.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
+#include "host/config_json.h"
 #include "host/read_data.h"
 #include "tools/board_text.h"
 #include "tools/sample_board.h"
@@ -15,6 +17,30 @@ std::string_view sample_board_description() {
   return kSampleBoardDescription;
 }
 
+namespace {
+void set_environment(const char* name, const std::string& value) {
+#if defined(_WIN32)
+  _putenv_s(name, value.c_str());
+#else
+  setenv(name, value.c_str(), 1);
+#endif
+}
+
+// On a WWIV 5 board that keeps no CHAIN.TXT in its main directory, the hand-off file the host
+// writes for `node`, with the node as WWIV_INSTANCE, as the host starts its chains.
+std::optional<std::string> node_handoff(unsigned node) {
+  if (system_files().open_host_file("CHAIN.TXT")) return std::nullopt;
+  const std::optional<std::string> json = read_whole_file("config.json");
+  if (!json) return std::nullopt;
+  std::string dir = tempdir_format_from_json(*json).value_or("e/%n/temp");
+  const std::string n = std::to_string(node);
+  for (std::size_t at = 0; (at = dir.find("%n", at)) != std::string::npos; at += n.size())
+    dir.replace(at, 2, n);
+  set_environment("WWIV_INSTANCE", n);
+  return dir + "/chain.txt";
+}
+}  // namespace
+
 std::optional<HostData> load_board(const BoardChoice& choice, std::string& error) {
   if (choice.dir) {
     std::error_code ec;
@@ -23,8 +49,10 @@ std::optional<HostData> load_board(const BoardChoice& choice, std::string& error
       error = *choice.dir + ": " + ec.message();
       return std::nullopt;
     }
+    std::optional<std::string> chain = choice.chain;
+    if (!chain) chain = node_handoff(choice.node.value_or(1));
     HostData host;
-    if (Failure f = read_data(host, choice.chain, system_files())) {
+    if (Failure f = read_data(host, chain, system_files())) {
       // "* Error opening CONFIG.DAT.\n\n" becomes "BOARDDIR: Error opening CONFIG.DAT."
       std::string why = f.message.substr(2);
       while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();

@@ -14,10 +14,13 @@ struct BoardChoice {
   std::optional<std::string> dir;          // --dir
   std::optional<std::string> chain;        // --chain, within --dir
   std::optional<unsigned> user;            // --user
+  std::optional<unsigned> node;            // --node, on a WWIV 5 board (1 by default)
 };
 
-// Loads the board. A --dir board becomes the current directory, as for a chain. On failure,
-// `error` says "FILE: reason".
+// Loads the board. A --dir board becomes the current directory, as for a chain; without
+// --chain, a WWIV 5 board (config.json) gives its node's hand-off file as the host writes it
+// (tempdir_format, e/N/temp/chain.txt), for the node of --node (1 by default), and the node's
+// temporary directory to %TEMPDIR%. On failure, `error` says "FILE: reason".
 std::optional<HostData> load_board(const BoardChoice& choice, std::string& error);
 
 // The sample board's description (examples/board/board.txt), built into the programs.

@@ -13,8 +13,8 @@
 
 namespace {
 constexpr const char* kUsage =
-    "usage: tolvek-lint [--board DESCRIPTION | --dir BOARDDIR [--chain FILE]] [--user N]\n"
-    "                   [--width N] [--format] [--quiet] TEMPLATE...\n"
+    "usage: tolvek-lint [--board DESCRIPTION | --dir BOARDDIR [--chain FILE | --node N]]\n"
+    "                   [--user N] [--width N] [--format] [--quiet] TEMPLATE...\n"
     "Reports what in the templates will not show as written: names that are no macro, macros\n"
     "that the scanning rule misses, second occurrences on a line, macros cut at the\n"
     "159-character boundary, drive macros without their capital text; with a board, lines\n"
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> paths;
   for (const std::string& name : names) {
     std::string reason;
-    const std::optional<std::string> path = readable_template(name, reason);
+    const std::optional<std::string> path = readable_template(name, reason, choice.dir);
     if (!path) {
       std::fprintf(stderr, "tolvek-lint: %s: %s\n", name.c_str(), reason.c_str());
       return 2;

@@ -22,18 +22,20 @@
 
 namespace {
 constexpr const char* kUsage =
-    "usage: tolvek-preview [--board DESCRIPTION | --dir BOARDDIR [--chain FILE]] [--user N]\n"
-    "                      [--at \"YYYY-MM-DD HH:MM:SS\"] [--utf8 | --raw] [--format] TEMPLATE\n"
+    "usage: tolvek-preview [--board DESCRIPTION | --dir BOARDDIR [--chain FILE | --node N]]\n"
+    "                      [--user N] [--at \"YYYY-MM-DD HH:MM:SS\"] [--utf8 | --raw] [--format]\n"
+    "                      TEMPLATE\n"
 #if defined(TOLVEK_PNG)
     "       tolvek-preview [board options] [--at ...] [--format] --png FILE [--columns N]\n"
     "                      [--ice] TEMPLATE\n"
 #endif
     "Writes the screen a template gives the caller to standard output. The board is a\n"
     "tolvek-mkboard description, a board's main directory (--chain names its hand-off file\n"
-    "there), or else the sample board. WWIV colour codes are shown in the caller's colours,\n"
-    "as tolvek /A shows them. --at fixes the clock; code page 437 becomes UTF-8 on a terminal\n"
-    "or with --utf8; --raw writes the board's own bytes, colour codes as they stand. --format\n"
-    "expands a formatted template, as tolvek /F does.\n"
+    "there; on a WWIV 5 board, that of node --node, 1 by default; the template is looked for\n"
+    "there too), or else the sample board. WWIV colour codes are shown in the caller's\n"
+    "colours, as tolvek /A shows them. --at fixes the clock; code page 437 becomes UTF-8 on a\n"
+    "terminal or with --utf8; --raw writes the board's own bytes, colour codes as they stand.\n"
+    "--format expands a formatted template, as tolvek /F does.\n"
 #if defined(TOLVEK_PNG)
     "--png draws the screen into FILE instead, a PNG in the VGA font and colours: --columns\n"
     "columns (80) of 8 pixels, 16 pixels a line; --ice shows the blink bit as a bright\n"
@@ -182,7 +184,7 @@ int main(int argc, char** argv) {
   if (!picture && look_given) return usage("--columns and --ice go with --png");
 #endif
   std::string reason;
-  const std::optional<std::string> path = readable_template(*name, reason);
+  const std::optional<std::string> path = readable_template(*name, reason, choice.dir);
   if (!path) return fail(*name + ": " + reason);
   std::string error;
   const std::optional<HostData> host = load_board(choice, error);

@@ -11,7 +11,9 @@ namespace tolvek {
 bool take_board_option(std::span<char* const> args, std::size_t& i, BoardChoice& choice,
                        std::string& error) {
   const std::string_view arg = args[i];
-  if (arg != "--board" && arg != "--dir" && arg != "--chain" && arg != "--user") return false;
+  if (arg != "--board" && arg != "--dir" && arg != "--chain" && arg != "--user" &&
+      arg != "--node")
+    return false;
   if (i + 1 >= args.size()) {
     error = std::string(arg) + " needs a value";
     return true;
@@ -20,14 +22,16 @@ bool take_board_option(std::span<char* const> args, std::size_t& i, BoardChoice&
   if (arg == "--board") choice.description = value;
   if (arg == "--dir") choice.dir = value;
   if (arg == "--chain") choice.chain = value;
-  if (arg == "--user") {
+  if (arg == "--user" || arg == "--node") {
     unsigned n = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-    if (ec != std::errc() || end != value.data() + value.size() || n > 65535) {
-      error = "--user takes a user number, not \"" + value + "\"";
+    const bool user = arg == "--user";
+    if (ec != std::errc() || end != value.data() + value.size() || n > 65535 || (!user && n == 0)) {
+      error = user ? "--user takes a user number, not \"" + value + "\""
+                   : "--node takes a node number from 1, not \"" + value + "\"";
       return true;
     }
-    choice.user = n;
+    (user ? choice.user : choice.node) = n;
   }
   if (choice.description && choice.dir) error = "--board and --dir do not go together";
   return true;
@@ -51,9 +55,16 @@ int usage_error(const char* program, const std::string& what, const char* usage)
   return 2;
 }
 
-std::optional<std::string> readable_template(const std::string& name, std::string& reason) {
+std::optional<std::string> readable_template(const std::string& name, std::string& reason,
+                                             const std::optional<std::string>& board_dir) {
   std::error_code ec;
-  const std::filesystem::path path = std::filesystem::absolute(name, ec);
+  std::filesystem::path path = std::filesystem::absolute(name, ec);
+  // A template of the board's, named as the board names it (gfiles/welcome.inp).
+  if (board_dir && std::filesystem::path(name).is_relative() &&
+      !std::filesystem::exists(path, ec)) {
+    const std::filesystem::path in_board = std::filesystem::absolute(*board_dir, ec) / name;
+    if (std::filesystem::exists(in_board, ec)) path = in_board;
+  }
   if (ec || std::filesystem::is_directory(path, ec)) {
     reason = std::strerror(ec ? ec.value() : EISDIR);
     return std::nullopt;

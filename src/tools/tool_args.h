@@ -13,7 +13,8 @@
 
 namespace tolvek {
 
-// Takes a board option (--board, --dir, --chain, --user) at args[i], moving i past its value.
+// Takes a board option (--board, --dir, --chain, --user, --node) at args[i], moving i past its
+// value.
 // False when args[i] is no board option; `error` is set when it is one but malformed.
 bool take_board_option(std::span<char* const> args, std::size_t& i, BoardChoice& choice,
                        std::string& error);
@@ -26,7 +27,8 @@ bool answer_help_or_version(std::string_view arg, const char* program, const cha
 int usage_error(const char* program, const std::string& what, const char* usage);
 
 // A template named on the command line, made absolute before a --dir board becomes the current
-// directory; the reason when it cannot be read.
-std::optional<std::string> readable_template(const std::string& name, std::string& reason);
+// directory: as given, or else within the board's directory; the reason when it cannot be read.
+std::optional<std::string> readable_template(const std::string& name, std::string& reason,
+                                             const std::optional<std::string>& board_dir = {});
 
 }  // namespace tolvek

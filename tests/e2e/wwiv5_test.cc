@@ -156,6 +156,22 @@ TEST_F(Wwiv59Test, TempdirAsTheHandoffFileWasFound) {
   EXPECT_EQ(r.out, "[" + (dir.path() / "e/2/temp/").string() + "]\r\n");
 }
 
+// tolvek-preview on a WWIV 5 board from elsewhere: the template as the board names it, the
+// node's hand-off file found as the host writes it (--node, 1 by default).
+TEST_F(Wwiv59Test, PreviewFindsTheNodesHandoffFile) {
+  write_file(dir / "gfiles/x.inp", "[%NAME%][%TEMPDIR%]\n");
+  TempDir elsewhere;
+  Result r = run(tool("tolvek-preview"), elsewhere.path(),
+                 {"--dir", dir.path().string(), "--node", "2", "gfiles/x.inp"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  if (!kUnderWine) {
+    EXPECT_EQ(r.out, "[ADA LOVELACE][" + (dir.path() / "e/2/temp/").string() + "]\r\n");
+  }
+  r = run(tool("tolvek-preview"), elsewhere.path(), {"--dir", dir.path().string(), "gfiles/x.inp"});
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_NE(r.err.find("e/1/temp/chain.txt"), std::string::npos) << r.err;
+}
+
 // A config.json that is not JSON, or lacks what the run needs, is a configuration that cannot
 // be opened.
 TEST_F(Wwiv59Test, BrokenConfigJson) {
