@@ -41,7 +41,13 @@ std::optional<std::string> node_handoff(unsigned node) {
 }
 }  // namespace
 
-std::optional<HostData> load_board(const BoardChoice& choice, std::string& error) {
+std::optional<HostData> load_board(const BoardChoice& choice, std::string& error,
+                                   bool* mistake) {
+  if (mistake) *mistake = false;
+  const auto mistaken = [mistake] {
+    if (mistake) *mistake = true;
+    return std::nullopt;
+  };
   if (choice.dir) {
     std::error_code ec;
     std::filesystem::current_path(*choice.dir, ec);
@@ -63,7 +69,7 @@ std::optional<HostData> load_board(const BoardChoice& choice, std::string& error
       host.usernum = static_cast<std::int16_t>(*choice.user);
       if (Failure f = read_user(static_cast<std::uint16_t>(*choice.user), host, system_files())) {
         error = *choice.dir + ": no user " + std::to_string(*choice.user) + " in USER.LST";
-        return std::nullopt;
+        return mistaken();
       }
     }
     return host;
@@ -83,12 +89,12 @@ std::optional<HostData> load_board(const BoardChoice& choice, std::string& error
   Board board;
   if (std::string why = parse_board(text, name, board); !why.empty()) {
     error = why;
-    return std::nullopt;
+    return mistaken();
   }
   if (choice.user) {
     if (!board.users.contains(*choice.user)) {
       error = name + ": no [user " + std::to_string(*choice.user) + "] section";
-      return std::nullopt;
+      return mistaken();
     }
     board.chain_lines[0] = std::to_string(*choice.user);
   }

@@ -21,7 +21,10 @@ struct BoardChoice {
 // --chain, a WWIV 5 board (config.json) gives its node's hand-off file as the host writes it
 // (tempdir_format, e/N/temp/chain.txt), for the node of --node (1 by default), and the node's
 // temporary directory to %TEMPDIR%. On failure, `error` says "FILE: reason".
-std::optional<HostData> load_board(const BoardChoice& choice, std::string& error);
+// `mistake` tells a description with mistakes, or a user it lacks (exit status 1), from a file
+// that cannot be read (2).
+std::optional<HostData> load_board(const BoardChoice& choice, std::string& error,
+                                   bool* mistake = nullptr);
 
 // The sample board's description (examples/board/board.txt), built into the programs.
 std::string_view sample_board_description();

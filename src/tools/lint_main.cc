@@ -70,10 +70,11 @@ int main(int argc, char** argv) {
   std::optional<ValueContext> board;
   if (choice.description || choice.dir) {
     std::string error;
-    host = load_board(choice, error);
+    bool mistake = false;
+    host = load_board(choice, error, &mistake);
     if (!host) {
       std::fprintf(stderr, "tolvek-lint: %s\n", error.c_str());
-      return 2;
+      return mistake ? 1 : 2;
     }
     board.emplace(ValueContext{*host, system_clock(), system_disks()});
     options.board = &*board;

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   const std::optional<std::string> text = tolvek::read_whole_file(argv[1], &reason);
   if (!text) {
     std::cerr << "tolvek-mkboard: cannot read " << argv[1] << ": " << reason << "\n";
-    return 1;
+    return 2;
   }
   tolvek::Board board;
   // Every mistake, a line each; nothing is written then.
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   }
   if (std::string error = tolvek::write_board(board, argv[2]); !error.empty()) {
     std::cerr << "tolvek-mkboard: " << error << "\n";
-    return 1;
+    return 2;
   }
   return 0;
 }

@@ -84,9 +84,10 @@ class ScreenOutput final : public tolvek::WriteFile {
   bool utf8_;
 };
 
+// A file that cannot be read or written, as every tool reports it: exit status 2.
 int fail(const std::string& what) {
   std::fprintf(stderr, "tolvek-preview: %s\n", what.c_str());
-  return 1;
+  return 2;
 }
 
 int usage(const std::string& what) {
@@ -187,8 +188,12 @@ int main(int argc, char** argv) {
   const std::optional<std::string> path = readable_template(*name, reason, choice.dir);
   if (!path) return fail(*name + ": " + reason);
   std::string error;
-  const std::optional<HostData> host = load_board(choice, error);
-  if (!host) return fail(error);
+  bool mistake = false;
+  const std::optional<HostData> host = load_board(choice, error, &mistake);
+  if (!host) {
+    const int code = fail(error);
+    return mistake ? 1 : code;  // a board description's mistakes are findings
+  }
   std::unique_ptr<ReadFile> in = system_files().open_read(*path);
   if (!in) return fail(*name + ": cannot be opened");
   Clock& clock = fixed ? static_cast<Clock&>(*fixed) : system_clock();

@@ -106,7 +106,7 @@ TEST(Mkboard, KeysHelpVersionAndReasons) {
   r = run(kMkboardProgram, dir.path(), {"--version"});
   EXPECT_EQ(r.out, std::string("tolvek-mkboard 1.2.0") + kMessageLineEnd);
   r = run(kMkboardProgram, dir.path(), {"missing.txt", "board"});
-  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.err,
             std::string("tolvek-mkboard: cannot read missing.txt: No such file or directory") +
                 kMessageLineEnd);

@@ -80,12 +80,12 @@ TEST_F(ScreenToolsTest, PreviewCharacterSetUsersAndErrors) {
     std::string err;
   };
   const Case cases[] = {
-      {{"missing.inp"}, 1, "tolvek-preview: missing.inp: No such file or directory"},
-      {{"--board", "nope.txt", "w.inp"}, 1, "tolvek-preview: nope.txt: No such file or directory"},
+      {{"missing.inp"}, 2, "tolvek-preview: missing.inp: No such file or directory"},
+      {{"--board", "nope.txt", "w.inp"}, 2, "tolvek-preview: nope.txt: No such file or directory"},
       {{"--board", "board.txt", "--user", "7", "w.inp"},
        1,
        "tolvek-preview: board.txt: no [user 7] section"},
-      {{"--dir", "nowhere", "w.inp"}, 1, "tolvek-preview: nowhere: No such file or directory"},
+      {{"--dir", "nowhere", "w.inp"}, 2, "tolvek-preview: nowhere: No such file or directory"},
       {{"--at", "yesterday", "w.inp"}, 2, "tolvek-preview: --at takes \"YYYY-MM-DD HH:MM:SS\""},
       {{"--at", "2026-02-31 10:00:00", "w.inp"}, 2, "tolvek-preview: --at takes"},
       {{"--at", "2025-02-29 10:00:00", "w.inp"}, 2, "tolvek-preview: --at takes"},
