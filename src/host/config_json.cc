@@ -37,7 +37,7 @@ void put_header(Record& rec, const Json& header) {
 }
 }  // namespace
 
-std::optional<JsonConfig> config_from_json(std::string_view text) {
+std::optional<JsonConfig> config_from_json(std::string_view text, std::string* why) {
   try {
     const Json doc = Json::parse(text);
     const Json& c = doc.at("config");
@@ -62,7 +62,8 @@ std::optional<JsonConfig> config_from_json(std::string_view text) {
     rec.set_number(field(kConfigrec, "maxusers"), c.at("maxusers").get<std::uint16_t>());
     out.tempdir_format = tempdir_format_of(c);
     return out;
-  } catch (const Json::exception&) {
+  } catch (const Json::exception& e) {
+    if (why != nullptr) *why = e.what();
     return std::nullopt;
   }
 }

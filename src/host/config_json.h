@@ -19,8 +19,9 @@ struct JsonConfig {
   std::string tempdir_format;  // "e/%n/temp" where the file gives none
 };
 
-// nullopt when the text is not JSON, or lacks a key the run needs, or holds one of another type.
-std::optional<JsonConfig> config_from_json(std::string_view text);
+// nullopt when the text is not JSON, or lacks a key the run needs, or holds one of another type;
+// then `why`, where given, holds the parser's own message (the place, the key that is missing).
+std::optional<JsonConfig> config_from_json(std::string_view text, std::string* why = nullptr);
 
 // Only the node's temporary directory pattern of a config.json; nullopt when it is not JSON.
 std::optional<std::string> tempdir_format_from_json(std::string_view text);

@@ -63,6 +63,14 @@ std::optional<HostData> load_board(const BoardChoice& choice, std::string& error
       std::string why = f.message.substr(2);
       while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
       error = *choice.dir + ": " + why;
+      // The tools are not bound by the chain's fixed messages: a config.json in the place of
+      // CONFIG.DAT says what is wrong with it.
+      std::string json_why;
+      if (!system_files().open_host_file("CONFIG.DAT")) {
+        if (const std::optional<std::string> json = read_whole_file("config.json");
+            json && !config_from_json(*json, &json_why))
+          error = *choice.dir + ": config.json: " + json_why;
+      }
       return std::nullopt;
     }
     if (choice.user) {

@@ -186,6 +186,22 @@ TEST_F(Wwiv59Test, BrokenConfigJson) {
     EXPECT_EQ(r.exit_code, 2) << text.substr(0, 40);
     EXPECT_EQ(r.out, banner() + "* Error opening CONFIG.DAT.\n\n");
   }
+  // The preview, not bound by the chain's messages, says what is wrong.
+  struct Case {
+    std::string text, why;
+  };
+  const Case cases[] = {
+      {no_datadir, "config.json: [json.exception.out_of_range.403] key 'datadir' not found"},
+      {"{", "config.json: [json.exception.parse_error.101] parse error at line 1, column 2"},
+  };
+  for (const Case& c : cases) {
+    write_file(dir / "config.json", c.text);
+    write_file(dir / "t.inp", "x\n");
+    const Result r = run(tool("tolvek-preview"), dir.path(),
+                         {"--dir", ".", "--chain", "e/2/temp/chain.txt", "t.inp"});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_TRUE(r.err.starts_with("tolvek-preview: .: " + c.why)) << r.err;
+  }
 }
 
 // The screen on standard output: no banner, nothing written anywhere, messages on standard
