@@ -29,32 +29,36 @@ int usage(const std::string& what) {
 
 int main(int argc, char** argv) {
   using namespace tolvek;
-  const std::span<char* const> args(argv, static_cast<std::size_t>(argc));
   BoardChoice choice;
   LintOptions options;
   bool quiet = false;
-  std::vector<std::string> names;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string arg = args[i];
+  enum : int { kFormat = kToolOptionCodes, kQuiet, kWidth };
+  const std::vector<option> long_opts = long_options(
+      {
+          {"format", no_argument, nullptr, kFormat},
+          {"quiet", no_argument, nullptr, kQuiet},
+          {"width", required_argument, nullptr, kWidth},
+      },
+      true);
+  opterr = 0;
+  for (int code; (code = getopt_long(argc, argv, ":h", long_opts.data(), nullptr)) != -1;) {
     std::string error;
-    if (take_board_option(args, i, choice, error)) {
+    if (take_board_option(code, optarg, choice, error)) {
       if (!error.empty()) return usage(error);
-    } else if (answer_help_or_version(arg, "tolvek-lint", kUsage)) {
+    } else if (answer_help_or_version(code, "tolvek-lint", kUsage)) {
       return 0;
-    } else if (arg == "--format") {
+    } else if (code == kFormat) {
       options.formatted = true;
-    } else if (arg == "--quiet") {
+    } else if (code == kQuiet) {
       quiet = true;
-    } else if (arg == "--width") {
-      if (i + 1 >= args.size() || std::sscanf(args[++i], "%zu", &options.width) != 1 ||
-          options.width == 0)
+    } else if (code == kWidth) {
+      if (std::sscanf(optarg, "%zu", &options.width) != 1 || options.width == 0)
         return usage("--width takes a number of columns");
-    } else if (arg.starts_with("--")) {
-      return usage("unknown argument " + arg);
     } else {
-      names.push_back(arg);
+      return usage(option_mistake(code, argv));
     }
   }
+  const std::vector<std::string> names(argv + optind, argv + argc);
   if (names.empty()) return usage("no template");
   std::vector<std::string> paths;
   for (const std::string& name : names) {

@@ -9,6 +9,7 @@
 #include "host/handoff.h"
 #include "tools/board_files.h"
 #include "tools/board_text.h"
+#include "tools/tool_args.h"
 #include "tools/whole_file.h"
 
 namespace {
@@ -31,22 +32,20 @@ void print_keys() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) == "--help") {
-    std::cout << kUsage;
-    return 0;
+  enum : int { kKeys = tolvek::kToolOptionCodes };
+  const std::vector<option> options =
+      tolvek::long_options({{"keys", no_argument, nullptr, kKeys}}, false);
+  opterr = 0;
+  for (int code; (code = getopt_long(argc, argv, ":h", options.data(), nullptr)) != -1;) {
+    if (tolvek::answer_help_or_version(code, "tolvek-mkboard", kUsage)) return 0;
+    if (code == kKeys) {
+      print_keys();
+      return 0;
+    }
+    return tolvek::usage_error("tolvek-mkboard", tolvek::option_mistake(code, argv), kUsage);
   }
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    std::cout << "tolvek-mkboard " << tolvek::kVersionNumber << "\n";
-    return 0;
-  }
-  if (argc == 2 && std::string_view(argv[1]) == "--keys") {
-    print_keys();
-    return 0;
-  }
-  if (argc != 3) {
-    std::cerr << kUsage;
-    return 2;
-  }
+  if (argc - optind != 2) return tolvek::usage_error("tolvek-mkboard", "", kUsage);
+  argv += optind - 1;  // the description and the directory, as argv[1] and argv[2]
   std::string reason;
   const std::optional<std::string> text = tolvek::read_whole_file(argv[1], &reason);
   if (!text) {

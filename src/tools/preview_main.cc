@@ -134,7 +134,6 @@ int write_picture(const std::string& screen, const tolvek::PictureOptions& optio
 
 int main(int argc, char** argv) {
   using namespace tolvek;
-  const std::span<char* const> args(argv, static_cast<std::size_t>(argc));
   BoardChoice choice;
   std::optional<FixedClock> fixed;
   std::optional<bool> utf8;
@@ -146,39 +145,54 @@ int main(int argc, char** argv) {
   PictureOptions look;
   bool look_given = false;
 #endif
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string arg = args[i];
+  enum : int { kAt = kToolOptionCodes, kFormat, kUtf8, kRaw, kPng, kColumns, kIce };
+  const std::vector<option> options = long_options(
+      {
+          {"at", required_argument, nullptr, kAt},
+          {"format", no_argument, nullptr, kFormat},
+          {"utf8", no_argument, nullptr, kUtf8},
+          {"raw", no_argument, nullptr, kRaw},
+#if defined(TOLVEK_PNG)
+          {"png", required_argument, nullptr, kPng},
+          {"columns", required_argument, nullptr, kColumns},
+          {"ice", no_argument, nullptr, kIce},
+#endif
+      },
+      true);
+  opterr = 0;
+  for (int code; (code = getopt_long(argc, argv, ":h", options.data(), nullptr)) != -1;) {
     std::string error;
-    if (take_board_option(args, i, choice, error)) {
+    if (take_board_option(code, optarg, choice, error)) {
       if (!error.empty()) return usage(error);
-    } else if (answer_help_or_version(arg, "tolvek-preview", kUsage)) {
+    } else if (answer_help_or_version(code, "tolvek-preview", kUsage)) {
       return 0;
-    } else if (arg == "--at") {
-      if (i + 1 >= args.size() || !(fixed = parse_moment(args[++i])))
-        return usage("--at takes \"YYYY-MM-DD HH:MM:SS\"");
-    } else if (arg == "--format") {
+    } else if (code == kAt) {
+      if (!(fixed = parse_moment(optarg))) return usage("--at takes \"YYYY-MM-DD HH:MM:SS\"");
+    } else if (code == kFormat) {
       formatted = true;
 #if defined(TOLVEK_PNG)
-    } else if (arg == "--png") {
-      if (i + 1 >= args.size() || args[i + 1][0] == '\0') return usage("--png takes a file name");
-      picture = args[++i];
-    } else if (arg == "--columns") {
-      if (i + 1 >= args.size() || std::sscanf(args[++i], "%d", &look.columns) != 1 ||
-          look.columns < 1 || look.columns > 1000)
+    } else if (code == kPng) {
+      if (optarg[0] == '\0') return usage("--png takes a file name");
+      picture = optarg;
+    } else if (code == kColumns) {
+      if (std::sscanf(optarg, "%d", &look.columns) != 1 || look.columns < 1 ||
+          look.columns > 1000)
         return usage("--columns takes a number of columns from 1 to 1000");
       look_given = true;
-    } else if (arg == "--ice") {
+    } else if (code == kIce) {
       look.ice = look_given = true;
 #endif
-    } else if (arg == "--utf8" || arg == "--raw") {
-      utf8 = arg == "--utf8";
-      raw = arg == "--raw";
-    } else if (arg.starts_with("--") || name) {
-      return usage("unknown argument " + arg);
+    } else if (code == kUtf8 || code == kRaw) {
+      utf8 = code == kUtf8;
+      raw = code == kRaw;
     } else {
-      name = arg;
+      return usage(code == ':' && std::string(argv[optind - 1]) == "--png"
+                       ? "--png takes a file name"
+                       : option_mistake(code, argv));
     }
   }
+  if (optind + 1 < argc) return usage("one template at a time, not " + std::string(argv[optind + 1]));
+  if (optind < argc) name = argv[optind];
   if (!name) return usage("no template");
 #if defined(TOLVEK_PNG)
   if (picture && utf8) return usage("--raw and --utf8 do not go with --png");

@@ -8,27 +8,38 @@
 
 namespace tolvek {
 
-bool take_board_option(std::span<char* const> args, std::size_t& i, BoardChoice& choice,
-                       std::string& error) {
-  const std::string_view arg = args[i];
-  if (arg != "--board" && arg != "--dir" && arg != "--chain" && arg != "--user" &&
-      arg != "--node")
-    return false;
-  if (i + 1 >= args.size()) {
-    error = std::string(arg) + " needs a value";
-    return true;
+namespace {
+enum BoardCode : int { kBoardCode = 0x100, kDirCode, kChainCode, kUserCode, kNodeCode };
+}  // namespace
+
+std::vector<option> long_options(std::initializer_list<option> own, bool board) {
+  std::vector<option> all(own);
+  if (board) {
+    all.push_back({"board", required_argument, nullptr, kBoardCode});
+    all.push_back({"dir", required_argument, nullptr, kDirCode});
+    all.push_back({"chain", required_argument, nullptr, kChainCode});
+    all.push_back({"user", required_argument, nullptr, kUserCode});
+    all.push_back({"node", required_argument, nullptr, kNodeCode});
   }
-  const std::string value = args[++i];
-  if (arg == "--board") choice.description = value;
-  if (arg == "--dir") choice.dir = value;
-  if (arg == "--chain") choice.chain = value;
-  if (arg == "--user" || arg == "--node") {
+  all.push_back({"help", no_argument, nullptr, 'h'});
+  all.push_back({"version", no_argument, nullptr, kVersionCode});
+  all.push_back({nullptr, 0, nullptr, 0});
+  return all;
+}
+
+bool take_board_option(int code, const char* value, BoardChoice& choice, std::string& error) {
+  if (code < kBoardCode || code > kNodeCode) return false;
+  const std::string v = value != nullptr ? value : "";
+  if (code == kBoardCode) choice.description = v;
+  if (code == kDirCode) choice.dir = v;
+  if (code == kChainCode) choice.chain = v;
+  if (code == kUserCode || code == kNodeCode) {
     unsigned n = 0;
-    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-    const bool user = arg == "--user";
-    if (ec != std::errc() || end != value.data() + value.size() || n > 65535 || (!user && n == 0)) {
-      error = user ? "--user takes a user number, not \"" + value + "\""
-                   : "--node takes a node number from 1, not \"" + value + "\"";
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    const bool user = code == kUserCode;
+    if (ec != std::errc() || end != v.data() + v.size() || n > 65535 || (!user && n == 0)) {
+      error = user ? "--user takes a user number, not \"" + v + "\""
+                   : "--node takes a node number from 1, not \"" + v + "\"";
       return true;
     }
     (user ? choice.user : choice.node) = n;
@@ -37,12 +48,19 @@ bool take_board_option(std::span<char* const> args, std::size_t& i, BoardChoice&
   return true;
 }
 
-bool answer_help_or_version(std::string_view arg, const char* program, const char* usage) {
-  if (arg == "--help") {
+std::string option_mistake(int code, char* const* argv) {
+  const std::string arg = argv[optind - 1];
+  if (code == ':') return arg + " needs a value";
+  if (optopt != 0 && !arg.starts_with("--")) return std::string("unknown option -") + static_cast<char>(optopt);
+  return "unknown option " + arg.substr(0, arg.find('='));
+}
+
+bool answer_help_or_version(int code, const char* program, const char* usage) {
+  if (code == 'h') {
     std::fputs(usage, stdout);
     return true;
   }
-  if (arg == "--version") {
+  if (code == kVersionCode) {
     std::printf("%s %s\n", program, std::string(kVersionNumber).c_str());
     return true;
   }

@@ -1,7 +1,10 @@
 // The command lines of tolvek-preview and tolvek-lint: the board options they share.
 #pragma once
 
+#include <getopt.h>
+
 #include <cstdio>
+#include <initializer_list>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -13,15 +16,26 @@
 
 namespace tolvek {
 
-// Takes a board option (--board, --dir, --chain, --user, --node) at args[i], moving i past its
-// value.
-// False when args[i] is no board option; `error` is set when it is one but malformed.
-bool take_board_option(std::span<char* const> args, std::size_t& i, BoardChoice& choice,
-                       std::string& error);
+// The command lines of the tools are read with getopt_long: --opt value and --opt=value, "--"
+// before names that begin with '-', -h for --help. Each tool's own options take codes from
+// kToolOptionCodes on; the board options and --help/--version come from here.
+inline constexpr int kToolOptionCodes = 0x200;
+inline constexpr int kVersionCode = 0x1FF;
 
-// --help and --version, answered the same way by every tool: true when `arg` is one of them
-// (and its text is printed to standard output).
-bool answer_help_or_version(std::string_view arg, const char* program, const char* usage);
+// The tool's own long options, then the board options (--board, --dir, --chain, --user,
+// --node) where `board`, then --help and --version, and the terminator.
+std::vector<option> long_options(std::initializer_list<option> own, bool board);
+
+// Takes the board option of getopt_long's `code` with its value; false when `code` is no board
+// option, and `error` set when it is one but malformed.
+bool take_board_option(int code, const char* value, BoardChoice& choice, std::string& error);
+
+// What getopt_long's '?' (an unknown option) or ':' (a value missing) says, for usage_error.
+std::string option_mistake(int code, char* const* argv);
+
+// --help (-h) and --version, answered the same way by every tool: true when getopt_long's
+// `code` is one of them (and its text is printed to standard output).
+bool answer_help_or_version(int code, const char* program, const char* usage);
 
 // A usage error: "PROGRAM: what", then the usage, on standard error; returns the exit status 2.
 int usage_error(const char* program, const std::string& what, const char* usage);

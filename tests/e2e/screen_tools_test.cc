@@ -106,7 +106,9 @@ TEST_F(ScreenToolsTest, PreviewCharacterSetUsersAndErrors) {
 // The preview shows the colour codes as the chain's /A shows them to the previewed caller;
 // --raw leaves them as they stand.
 TEST_F(ScreenToolsTest, PreviewShowsTheColours) {
-  const std::string tmpl = "\x03" "1%NAME%|#0 |17\xC4|07\n";
+  const std::string tmpl =
+      "\x03"
+      "1%NAME%|#0 |17\xC4|07\n";
   write_file(dir / "c.inp", tmpl);
   write_file(dir / "bbs/c.inp", tmpl);
   Board board = board_of(kBoard);
@@ -116,17 +118,59 @@ TEST_F(ScreenToolsTest, PreviewShowsTheColours) {
   ASSERT_EQ(chain.exit_code, 0);
   EXPECT_EQ(chain.out,
             "\x1b[0;36;40;1mSECOND CALLER\x1b[0;37;40m \x1b[0;37;44m\xC4\r\x1b[0;37;40m\n\x1b[0m");
-  Result r = run(tool("tolvek-preview"), dir.path(), {"--board", "board.txt", "--user", "2", "c.inp"});
+  Result r =
+      run(tool("tolvek-preview"), dir.path(), {"--board", "board.txt", "--user", "2", "c.inp"});
   EXPECT_EQ(r.out, chain.out);
   r = run(tool("tolvek-preview"), dir.path(), {"--dir", "bbs", "--utf8", "c.inp"});
   EXPECT_EQ(r.out,
             "\x1b[0;36;40;1mSECOND CALLER\x1b[0;37;40m \x1b[0;37;44m\xE2\x94\x80\r\x1b[0;37;40m\n"
             "\x1b[0m");
-  r = run(tool("tolvek-preview"), dir.path(), {"--board", "board.txt", "--user", "2", "--raw", "c.inp"});
-  EXPECT_EQ(r.out, "\x03" "1SECOND CALLER|#0 |17\xC4|07\r\n");
+  r = run(tool("tolvek-preview"), dir.path(),
+          {"--board", "board.txt", "--user", "2", "--raw", "c.inp"});
+  EXPECT_EQ(r.out,
+            "\x03"
+            "1SECOND CALLER|#0 |17\xC4|07\r\n");
   // The first caller's record says nothing of ANSI: the codes go, and no sequence comes.
   r = run(tool("tolvek-preview"), dir.path(), {"--board", "board.txt", "c.inp"});
   EXPECT_EQ(r.out, "JOHN MCDONALD \xC4\r\n");
+}
+
+// The tools take options as GNU programs do: --opt=value, "--" before names that begin with
+// '-', -h for --help, and a clear usage error (exit 2) for anything else.
+TEST_F(ScreenToolsTest, GnuStyleOptions) {
+  write_file(dir / "wide.inp", "%SYSTEMNAME% %SYSTEMNAME%\n");
+  write_file(dir / "-x.inp", "Hi %NAME%\n");
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    int code;
+    std::string out, err;  // what they begin with
+  };
+  const Case cases[] = {
+      {"tolvek-lint",
+       {"--board=board.txt", "--width=20", "wide.inp"},
+       1,
+       "",
+       "wide.inp:1:1: warning: the line is 26 columns wide"},
+      {"tolvek-lint", {"--", "-x.inp"}, 0, "", ""},
+      {"tolvek-preview", {"-h"}, 0, "usage: tolvek-preview", ""},
+      {"tolvek-preview", {"--board=board.txt", "--", "-x.inp"}, 0, "Hi JOHN MCDONALD", ""},
+      {"tolvek-preview",
+       {"--frobnicate", "w.inp"},
+       2,
+       "",
+       "tolvek-preview: unknown option --frobnicate"},
+      {"tolvek-preview", {"--at"}, 2, "", "tolvek-preview: --at needs a value"},
+      {"tolvek-lint", {"-q", "wide.inp"}, 2, "", "tolvek-lint: unknown option -q"},
+      {"tolvek-mkboard", {"-h"}, 0, "usage: tolvek-mkboard", ""},
+      {"tolvek-mkboard", {"--keys=x"}, 2, "", "tolvek-mkboard: "},
+  };
+  for (const Case& c : cases) {
+    const Result r = run(tool(c.program), dir.path(), c.args);
+    EXPECT_EQ(r.exit_code, c.code) << c.program << " " << c.args[0];
+    EXPECT_TRUE(r.out.starts_with(c.out)) << r.out;
+    EXPECT_TRUE(r.err.starts_with(c.err)) << r.err;
+  }
 }
 
 TEST_F(ScreenToolsTest, LintFindingsAndExitCodes) {
@@ -153,13 +197,19 @@ TEST_F(ScreenToolsTest, LintFindingsAndExitCodes) {
   EXPECT_NE(r.err.find("wide.inp:1:1: warning: the line is"), std::string::npos) << r.err;
   // Colour codes take no column: 77 characters are 77 columns, however many codes.
   write_file(dir / "codes.inp",
-             "\x03" "1" + std::string(30, 'a') + "|#2" + std::string(30, 'b') + "|12|17\t" +
-                 std::string(13, 'c') + "\x03" "0\n");
+             "\x03"
+             "1" +
+                 std::string(30, 'a') + "|#2" + std::string(30, 'b') + "|12|17\t" +
+                 std::string(13, 'c') +
+                 "\x03"
+                 "0\n");
   r = run(tool("tolvek-lint"), dir.path(), {"--board", "board.txt", "--width", "77", "codes.inp"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   r = run(tool("tolvek-lint"), dir.path(), {"--board", "board.txt", "--width", "76", "codes.inp"});
-  EXPECT_EQ(r.err, "codes.inp:1:1: warning: the line is 77 columns wide when expanded, more "
-                   "than 76" + eol);
+  EXPECT_EQ(r.err,
+            "codes.inp:1:1: warning: the line is 77 columns wide when expanded, more "
+            "than 76" +
+                eol);
   r = run(tool("tolvek-lint"), dir.path(), {"missing.inp"});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.err, "tolvek-lint: missing.inp: No such file or directory" + eol);
