@@ -86,6 +86,15 @@ void write_board(const std::filesystem::path& dir, std::string_view description)
 Board board_of(std::string_view description);
 void write_board(const std::filesystem::path& dir, const Board& board);
 
+// A board of one caller, CALLER ONE at SL 42, its files in the main directory.
+inline constexpr const char* kCallerOneBoard = R"(
+[user 1]
+name = CALLER ONE
+sl = 42
+[chain]
+usernum = 1
+)";
+
 // Lines with a macro each ("line N for %NAME% at SL %SL%"), so that the whole template goes
 // through the engine.
 std::string numbered_lines(int count);

@@ -18,13 +18,7 @@
 namespace tolvek::e2e {
 namespace {
 
-constexpr const char* kBoard = R"(
-[user 1]
-name = CALLER ONE
-sl = 42
-[chain]
-usernum = 1
-)";
+constexpr const char* kBoard = kCallerOneBoard;
 
 
 std::string expanded_lines(int count) {

@@ -17,15 +17,7 @@
 namespace tolvek::e2e {
 namespace {
 
-constexpr const char* kBoard = R"(
-[config]
-newuserpw = SEAGULL
-[user 1]
-name = CALLER ONE
-sl = 42
-[chain]
-usernum = 1
-)";
+constexpr const char* kBoard = kCallerOneBoard;
 constexpr const char* kPrevious = "the previous screen\r\n";
 constexpr uid_t kNobody = 65534;
 
