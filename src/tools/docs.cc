@@ -7,13 +7,24 @@
 
 #include "tools/board_text.h"
 #include "tools/macro_reference.h"
+#include "tools/tool_args.h"
 #include "tools/whole_file.h"
 
+namespace {
+constexpr const char* kUsage = "usage: tolvek-docs markdown|roff BOARD.TXT [TEMPLATE [OUTPUT]]\n";
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 3 || (std::string(argv[1]) != "markdown" && std::string(argv[1]) != "roff")) {
-    std::cerr << "usage: tolvek-docs markdown|roff BOARD.TXT [TEMPLATE [OUTPUT]]\n";
-    return 2;
+  const std::vector<option> options = tolvek::long_options({}, false);
+  opterr = 0;
+  for (int code; (code = getopt_long(argc, argv, ":h", options.data(), nullptr)) != -1;) {
+    if (tolvek::answer_help_or_version(code, "tolvek-docs", kUsage)) return 0;
+    return tolvek::usage_error("tolvek-docs", tolvek::option_mistake(code, argv), kUsage);
   }
+  argv += optind - 1;  // the words after the options, from argv[1] on
+  argc -= optind - 1;
+  if (argc < 3 || (std::string(argv[1]) != "markdown" && std::string(argv[1]) != "roff"))
+    return tolvek::usage_error("tolvek-docs", "", kUsage);
   const std::optional<std::string> description = tolvek::read_whole_file(argv[2]);
   tolvek::Board board;
   if (!description) {
