@@ -108,6 +108,19 @@ usernum = 5
   }
 }
 
+// Typed text seals the stretches that run through it even when the macro before it gives an
+// empty value: the "%S" after an empty last-on date and the typed name "L" never joins the "%D"
+// before them into %DSL%.
+TEST(EngineCallerText, SealedByTypedTextAfterAnEmptyValue) {
+  const HostData host = host_from("[user 1]\nname = L\ndsl = 7\n[chain]\nusernum = 1\n");
+  FakeClock clock;
+  FakeDisks disks;
+  Expander e(ValueContext{host, clock, disks});
+  std::string line = "%D%LASTON%S%NAME%%";
+  e.expand(line);
+  EXPECT_EQ(line, "%DSL%");
+}
+
 TEST_F(EngineTest, DriveGroupsNeedTheirCapitalText) {
   disks.bytes = {0, 1536, 2621440, 0, 0};
   struct Case {

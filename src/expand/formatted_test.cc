@@ -65,6 +65,8 @@ TEST(Formatted, FormatsLayValuesOut) {
 TEST(Formatted, EveryPatternLetter) {
   const Moment morning{{2026, 12, 23}, 9, 5, 7};
   const Moment evening{{2027, 1, 3}, 21, 45, 0};
+  const Moment midnight{{2026, 12, 24}, 0, 5, 0};
+  const Moment noon{{2026, 12, 24}, 12, 0, 0};
   struct Case {
     const char* pattern;
     const Moment* at;
@@ -79,6 +81,8 @@ TEST(Formatted, EveryPatternLetter) {
       {"HH:mm:ss", &morning, "09:05:07"},
       {"H h hh tt", &morning, "9 9 09 AM"},
       {"h:mm tt", &evening, "9:45 PM"},
+      {"h hh tt H", &midnight, "12 12 AM 0"},  // the twelve-hour clock has no hour 0
+      {"h hh tt", &noon, "12 12 PM"},
       {"'at' HH 'o''clock'", &morning, "at 09 oclock"},
       {"dd.MM. - HH", &evening, "03.01. - 21"},
       {"yyy", &morning, nullptr},

@@ -48,6 +48,9 @@ TEST_F(ProcessFileTest, LongLinesGoInPiecesOf159) {
   // Each piece is expanded on its own, so one line can show a macro twice.
   const std::string full(159, '-');
   EXPECT_EQ(expand(full + "%SL%" + full + "%sl%\n"), full + "50" + full + "50\r\n");
+  // A macro ending at column 159 is in the first piece; one ending at column 160 is cut.
+  EXPECT_EQ(expand(std::string(153, '.') + "%NAME%\n"), std::string(153, '.') + "JOHN SMITH\r\n");
+  EXPECT_EQ(expand(std::string(154, '.') + "%NAME%\n"), std::string(154, '.') + "%NAME%\r\n");
   // Expansion may grow a line past 159 characters; nothing is cut.
   const std::string dots(140, '.');
   EXPECT_EQ(expand(dots + "%NAME% %PNAME%\n"), dots + "JOHN SMITH John Smith\r\n");

@@ -30,9 +30,13 @@ TEST(ConfigJson, FieldsWhereTheHostsConversionPutsThem) {
   EXPECT_EQ(r.signed_value(field(kConfigrec, "userreclen")), 1024);
   EXPECT_EQ(r.unsigned_value(field(kConfigrec, "system_wwiv_number")), 4000000000u);
   EXPECT_EQ(r.float_value(field(kConfigrec, "req_ratio")), 0.5f);
+  EXPECT_EQ(r.float_value(field(kConfigrec, "post_call_ratio")), 0.25f);  // %PC_RATIO%
   EXPECT_EQ(r.unsigned_value(field(kConfigrec, "maxusers")), 500u);
   EXPECT_EQ(c->tempdir_format, "t/%n");
   EXPECT_EQ(config_from_json(config(""))->tempdir_format, "e/%n/temp");
+  // An empty pattern is no pattern.
+  EXPECT_EQ(config_from_json(config(R"(, "tempdir_format": "")"))->tempdir_format, "e/%n/temp");
+  EXPECT_EQ(tempdir_format_from_json(config(R"(, "tempdir_format": "")")), "e/%n/temp");
 }
 
 TEST(ConfigJson, TextsAreCutToTheFieldLessItsNul) {

@@ -191,6 +191,11 @@ TEST_F(ScreenToolsTest, LintFindingsAndExitCodes) {
   r = run(tool("tolvek-lint"), dir.path(), {"--quiet", "bad.inp"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "2 warnings" + eol);
+  // One finding is findings too.
+  write_file(dir / "one.inp", "Hi %NAMR%\n");
+  r = run(tool("tolvek-lint"), dir.path(), {"--quiet", "one.inp"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "1 warning" + eol);
   write_file(dir / "wide.inp", "%SYSTEMNAME% %SYSTEMNAME%\n");
   r = run(tool("tolvek-lint"), dir.path(), {"--board", "board.txt", "--width", "20", "wide.inp"});
   EXPECT_EQ(r.exit_code, 1);
