@@ -1,5 +1,5 @@
 # Fails when a source file includes a header of a layer above its own. The layers, lowest first:
-#   base -> platform -> io -> host -> expand -> driver -> tools
+#   base -> platform -> io -> host -> expand -> driver | tools (driver and tools side by side)
 # A file's layer is the first folder of its path below src/. Tests (*_test.cc) may reach any
 # layer and are not checked.
 #   cmake -DSOURCE_DIR=src -P cmake/check_layers.cmake
@@ -20,7 +20,8 @@ foreach(source IN LISTS sources)
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^#include \"([^/\"]+)/.*" "\\1" target "${line}")
     list(FIND layers "${target}" target_rank)
-    if(target_rank GREATER rank)
+    # driver and tools both stand on expand: neither includes the other.
+    if(target_rank GREATER rank OR (layer STREQUAL "tools" AND target STREQUAL "driver"))
       string(APPEND violations "  ${source} (${layer}) includes ${target}: ${line}\n")
     endif()
   endforeach()

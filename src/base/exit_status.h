@@ -18,7 +18,7 @@ enum ExitCode : int {
   kExitUsage = 255,     // /? or -?
 };
 
-struct Failure {
+struct [[nodiscard]] Failure {
   int code = kExitOk;
   std::string message;
   explicit operator bool() const { return code != kExitOk; }
