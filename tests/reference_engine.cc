@@ -2,7 +2,7 @@
 
 #include "expand/engine.h"
 #include "expand/format.h"
-#include "expand/textops.h"
+#include "driver/textops.h"
 #include "expand/user_macros.h"
 #include "fakes.h"
 #include "io/dos_text.h"

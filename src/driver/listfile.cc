@@ -2,7 +2,7 @@
 
 #include "base/ascii.h"
 #include "expand/process_file.h"
-#include "expand/textops.h"
+#include "driver/textops.h"
 #include "io/dos_text.h"
 
 namespace tolvek {

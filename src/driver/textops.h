@@ -1,5 +1,6 @@
-// The three text primitives every macro replacement is made of. Positions are 1-based, as the
-// host's own tools count them; 0 means "not found".
+// The three text primitives of the original's string handling: the list-file parser cuts its
+// names with them (and the tests' plain reference expansion is written with them). Positions
+// are 1-based; 0 means "not found".
 #pragma once
 
 #include <cstddef>

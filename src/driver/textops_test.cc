@@ -1,4 +1,4 @@
-#include "expand/textops.h"
+#include "driver/textops.h"
 
 #include <gtest/gtest.h>
 
