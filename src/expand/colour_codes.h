@@ -91,13 +91,18 @@ class ColouredOutput final : public WriteFile {
   std::unique_ptr<char[]> buffer_{new char[ColourRenderer::room(kSlice)]};
 };
 
-// A file system whose outputs, standard output included, are coloured for the caller.
+// A file system whose outputs, standard output included, are coloured for the caller; all else
+// goes to `fs` as it is.
 class ColouredOutputs final : public FileSystem {
  public:
   ColouredOutputs(FileSystem& fs, const CallerColours& colours) : fs_(fs), colours_(colours) {}
   std::unique_ptr<ReadFile> open_read(const std::string& name) override {
     return fs_.open_read(name);
   }
+  std::unique_ptr<ReadFile> open_host_file(const std::string& name) override {
+    return fs_.open_host_file(name);
+  }
+  std::string found_name(const std::string& name) override { return fs_.found_name(name); }
   std::unique_ptr<WriteFile> open_write(const std::string& name, const ReadFile* source) override;
   std::unique_ptr<WriteFile> open_standard_output() override;
   std::optional<std::string> env(const char* name) override { return fs_.env(name); }

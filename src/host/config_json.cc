@@ -76,4 +76,10 @@ std::optional<std::string> tempdir_format_from_json(std::string_view text) {
   return tempdir_format_of(*config);
 }
 
+std::string node_directory(std::string format, std::string_view node) {
+  for (std::size_t at = 0; (at = format.find("%n", at)) != std::string::npos; at += node.size())
+    format.replace(at, 2, node);
+  return format;
+}
+
 }  // namespace tolvek

@@ -26,4 +26,7 @@ std::optional<JsonConfig> config_from_json(std::string_view text, std::string* w
 // Only the node's temporary directory pattern of a config.json; nullopt when it is not JSON.
 std::optional<std::string> tempdir_format_from_json(std::string_view text);
 
+// A node's temporary directory from the pattern: each %n is the node's number.
+std::string node_directory(std::string format, std::string_view node);
+
 }  // namespace tolvek

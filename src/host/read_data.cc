@@ -60,10 +60,7 @@ std::optional<std::string> node_tempdir(const std::optional<std::string>& format
                                         FileSystem& fs) {
   const std::optional<std::string> instance = fs.env("WWIV_INSTANCE");
   if (format && instance) {
-    std::string dir = *format;
-    const std::string node = std::to_string(decimal16(*instance));
-    for (std::size_t at = 0; (at = dir.find("%n", at)) != std::string::npos; at += node.size())
-      dir.replace(at, 2, node);
+    const std::string dir = node_directory(*format, std::to_string(decimal16(*instance)));
     return with_separator(fs.absolute(dir));
   }
   if (handoff) {

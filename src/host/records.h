@@ -189,7 +189,7 @@ class Record {
   std::string_view text(const Field& f) const;
   // u8, chr, u16, u32, bits8, bits16; of an array field, element i.
   std::uint32_t unsigned_value(const Field& f, std::size_t i = 0) const;
-  std::int32_t signed_value(const Field& f) const;     // i16, i32
+  std::int32_t signed_value(const Field& f) const;  // i16, i32
   float float_value(const Field& f) const;
   unsigned bits(const BitField& b) const;
   // Element i of a record-array field, as a record of its own.

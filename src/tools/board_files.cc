@@ -21,20 +21,22 @@ std::string write_file(const std::filesystem::path& path, std::string_view bytes
 std::string_view image(const Record& rec) {
   return {reinterpret_cast<const char*>(rec.bytes().data()), rec.bytes().size()};
 }
+
+// A directory of the configuration, with '/' for the separators DOS boards write as '\\'.
+std::string directory_of(const Board& board, const Field& f) {
+  std::string d(board.syscfg.text(f));
+  for (char& c : d) {
+    if (c == '\\') c = '/';
+  }
+  return d;
+}
 }  // namespace
 
 std::string write_board(const Board& board, const std::filesystem::path& dir) {
-  std::string datadir(board.syscfg.text(field(kConfigrec, "datadir")));
-  for (char& c : datadir) {
-    if (c == '\\') c = '/';
-  }
-  const std::filesystem::path data = dir / datadir;
+  const std::filesystem::path data = dir / directory_of(board, field(kConfigrec, "datadir"));
   // Every relative directory the configuration names, so that every run mode works at once.
   for (const char* name : {"msgsdir", "gfilesdir", "datadir", "dloadsdir", "tempdir"}) {
-    std::string d(board.syscfg.text(*find_field(kConfigrec, name)));
-    for (char& c : d) {
-      if (c == '\\') c = '/';
-    }
+    const std::string d = directory_of(board, *find_field(kConfigrec, name));
     if (d.empty() || d.front() == '/' || d.find(':') != std::string::npos) continue;
     std::error_code ec;
     std::filesystem::create_directories(dir / d, ec);

@@ -32,12 +32,9 @@ std::optional<std::string> node_handoff(unsigned node) {
   if (system_files().open_host_file("CHAIN.TXT")) return std::nullopt;
   const std::optional<std::string> json = read_whole_file("config.json");
   if (!json) return std::nullopt;
-  std::string dir = tempdir_format_from_json(*json).value_or("e/%n/temp");
   const std::string n = std::to_string(node);
-  for (std::size_t at = 0; (at = dir.find("%n", at)) != std::string::npos; at += n.size())
-    dir.replace(at, 2, n);
   set_environment("WWIV_INSTANCE", n);
-  return dir + "/chain.txt";
+  return node_directory(tempdir_format_from_json(*json).value_or("e/%n/temp"), n) + "/chain.txt";
 }
 }  // namespace
 

@@ -242,7 +242,11 @@ namespace {
 std::size_t utf8_at(std::string_view text, std::size_t at, char32_t& cp) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char b = byte(at);
-  const std::size_t size = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+  const std::size_t size = b < 0x80          ? 1
+                           : (b >> 5) == 0x06 ? 2
+                           : (b >> 4) == 0x0E ? 3
+                           : (b >> 3) == 0x1E ? 4
+                                              : 0;
   if (size == 0 || at + size > text.size()) return 0;
   cp = size == 1 ? b : b & (0x7F >> size);
   for (std::size_t i = 1; i < size; ++i) {
@@ -263,7 +267,8 @@ void check_utf8(std::string_view text, std::size_t line, std::vector<Finding>& o
     char32_t cp = 0;
     const std::size_t size = utf8_at(text, at, cp);
     if (size == 0) return;
-    const bool typed = (cp >= 0xA0 && cp <= 0x24F) || (cp >= 0x2000 && cp <= 0x206F) || cp == 0x20AC;
+    const bool typed =
+        (cp >= 0xA0 && cp <= 0x24F) || (cp >= 0x2000 && cp <= 0x206F) || cp == 0x20AC;
     if (typed && first == std::string_view::npos) {
       first = at;
       first_size = size;

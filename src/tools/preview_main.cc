@@ -148,14 +148,11 @@ int main(int argc, char** argv) {
   enum : int { kAt = kToolOptionCodes, kFormat, kUtf8, kRaw, kPng, kColumns, kIce };
   const std::vector<option> options = long_options(
       {
-          {"at", required_argument, nullptr, kAt},
-          {"format", no_argument, nullptr, kFormat},
-          {"utf8", no_argument, nullptr, kUtf8},
-          {"raw", no_argument, nullptr, kRaw},
+        {"at", required_argument, nullptr, kAt}, {"format", no_argument, nullptr, kFormat},
+            {"utf8", no_argument, nullptr, kUtf8}, {"raw", no_argument, nullptr, kRaw},
 #if defined(TOLVEK_PNG)
-          {"png", required_argument, nullptr, kPng},
-          {"columns", required_argument, nullptr, kColumns},
-          {"ice", no_argument, nullptr, kIce},
+            {"png", required_argument, nullptr, kPng},
+            {"columns", required_argument, nullptr, kColumns}, {"ice", no_argument, nullptr, kIce},
 #endif
       },
       true);
@@ -175,8 +172,7 @@ int main(int argc, char** argv) {
       if (optarg[0] == '\0') return usage("--png takes a file name");
       picture = optarg;
     } else if (code == kColumns) {
-      if (std::sscanf(optarg, "%d", &look.columns) != 1 || look.columns < 1 ||
-          look.columns > 1000)
+      if (std::sscanf(optarg, "%d", &look.columns) != 1 || look.columns < 1 || look.columns > 1000)
         return usage("--columns takes a number of columns from 1 to 1000");
       look_given = true;
     } else if (code == kIce) {
@@ -191,7 +187,8 @@ int main(int argc, char** argv) {
                        : option_mistake(code, argv));
     }
   }
-  if (optind + 1 < argc) return usage("one template at a time, not " + std::string(argv[optind + 1]));
+  if (optind + 1 < argc)
+    return usage("one template at a time, not " + std::string(argv[optind + 1]));
   if (optind < argc) name = argv[optind];
   if (!name) return usage("no template");
 #if defined(TOLVEK_PNG)

@@ -51,7 +51,8 @@ bool take_board_option(int code, const char* value, BoardChoice& choice, std::st
 std::string option_mistake(int code, char* const* argv) {
   const std::string arg = argv[optind - 1];
   if (code == ':') return arg + " needs a value";
-  if (optopt != 0 && !arg.starts_with("--")) return std::string("unknown option -") + static_cast<char>(optopt);
+  if (optopt != 0 && !arg.starts_with("--"))
+    return std::string("unknown option -") + static_cast<char>(optopt);
   return "unknown option " + arg.substr(0, arg.find('='));
 }
 

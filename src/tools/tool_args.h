@@ -4,8 +4,8 @@
 #include <getopt.h>
 
 #include <cstdio>
-#include <initializer_list>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>

@@ -77,8 +77,8 @@ TEST_F(CliTest, HelpAndVersion) {
   Result r = run_tolvek(dir.path(), {"/I:X", "--help", "/?"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(r.out.starts_with(banner() + "Usage: tolvek [/I:TEMPLATE]")) << r.out;
-  for (const char* word : {"/I:", "/O:", "/D", "/C:", "/F", "/A", "@LISTFILE", "/?", "WWIV_INSTANCE",
-                           "TOLVEK_DRIVE_C", "Exit codes", "255"}) {
+  for (const char* word : {"/I:", "/O:", "/D", "/C:", "/F", "/A", "@LISTFILE", "/?",
+                           "WWIV_INSTANCE", "TOLVEK_DRIVE_C", "Exit codes", "255"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
   r = run_tolvek(dir.path(), {"--version"});

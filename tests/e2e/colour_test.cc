@@ -34,7 +34,8 @@ class ColourTest : public ::testing::Test {
   void SetUp() override {
     write_board(dir.path(), kBoard);
     std::filesystem::create_directory(dir / "gfiles");
-    for (const char* name : {"T.INP", "UPLOAD.INP", "DOWNLOAD.INP"}) write_file(dir / name, kTemplate);
+    for (const char* name : {"T.INP", "UPLOAD.INP", "DOWNLOAD.INP"})
+      write_file(dir / name, kTemplate);
   }
 };
 

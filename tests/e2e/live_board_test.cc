@@ -20,13 +20,11 @@ namespace {
 
 constexpr const char* kBoard = kCallerOneBoard;
 
-
 std::string expanded_lines(int count) {
   std::string t;
   for (int i = 0; i < count; ++i) t += "line " + std::to_string(i) + " for CALLER ONE at SL 42\r\n";
   return t;
 }
-
 
 const std::vector<std::string> kBoardFiles = {"CHAIN.TXT", "CONFIG.DAT", "STATUS.DAT", "USER.LST"};
 
@@ -60,7 +58,6 @@ std::string read_fd(int fd, std::size_t limit = static_cast<std::size_t>(-1)) {
   }
   return got;
 }
-
 
 class LiveBoardTest : public ::testing::Test {
  protected:

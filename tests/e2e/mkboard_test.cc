@@ -19,8 +19,7 @@ TEST(Mkboard, SampleBoardShowsItsWelcomeScreen) {
   // The caller has the host's default colours, with ANSI and colour on.
   write_file(dir / "C.INP", "|#1a|#4b|#9c");
   run_tolvek(dir.path(), {"/A", "/I:C.INP", "/O:C.OUT"});
-  EXPECT_EQ(read_file(dir / "C.OUT"),
-            "\x1b[0;36;40;1ma\x1b[0;37;44;1mb\x1b[0;36;40mc\x1b[0m");
+  EXPECT_EQ(read_file(dir / "C.OUT"), "\x1b[0;36;40;1ma\x1b[0;37;44;1mb\x1b[0;36;40mc\x1b[0m");
 }
 
 TEST(Mkboard, MistakesNameFileLineAndKeyAndWriteNothing) {
@@ -62,8 +61,9 @@ TEST(Mkboard, MistakesNameFileLineAndKeyAndWriteNothing) {
 // Every mistake is reported, with its line; the keys under an unknown section are passed over.
 TEST(Mkboard, EveryMistakeWithItsLine) {
   TempDir dir;
-  write_file(dir / "b.txt",
-             "[config]\nsystemnam = X\n[user 1]\nsl = 256\n[users]\nname = Y\n[chain]\nspeed = 1\n");
+  write_file(
+      dir / "b.txt",
+      "[config]\nsystemnam = X\n[user 1]\nsl = 256\n[users]\nname = Y\n[chain]\nspeed = 1\n");
   const Result r = run(kMkboardProgram, dir.path(), {"b.txt", "board"});
   EXPECT_EQ(r.exit_code, 1);
   const std::string eol = kMessageLineEnd;
@@ -96,8 +96,8 @@ TEST(Mkboard, KeysHelpVersionAndReasons) {
   Result r = run(kMkboardProgram, dir.path(), {"--keys"});
   EXPECT_EQ(r.exit_code, 0);
   for (const char* line : {"[config]", "[status]", "[user N]", "[chain]", "  systemname",
-                           "text, at most 50 characters", "  qwk_protocol", "0 to 15",
-                           "  colors", "10 numbers, each 0 to 255"}) {
+                           "text, at most 50 characters", "  qwk_protocol", "0 to 15", "  colors",
+                           "10 numbers, each 0 to 255"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line;
   }
   r = run(kMkboardProgram, dir.path(), {"--help"});

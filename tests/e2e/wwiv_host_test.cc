@@ -202,9 +202,13 @@ TEST_F(WwivHostTest, TwoCallersAtOnce) {
 // in both exec modes. The host's display is the oracle; the bytes may differ.
 TEST_F(WwivHostTest, ColourCodesAsTheHostShowsThem) {
   const char* const screen =
-      "|#1Welcome|#0 to |#2%SYSTEMNAME%|#0, \x03" "1%NAME%\x03" "0 SL %SL%!\n"
+      "|#1Welcome|#0 to |#2%SYSTEMNAME%|#0, \x03"
+      "1%NAME%\x03"
+      "0 SL %SL%!\n"
       "|12Red |10green |17on blue|16 |#3colour 3|#0 plain\n"
-      "\x1b[1;33mown yellow\x1b[0m then \x03" "5five\x03" "0\n"
+      "\x1b[1;33mown yellow\x1b[0m then \x03"
+      "5five\x03"
+      "0\n"
       "|14Yellow |19on cyan\n"
       "carried|16|07 back\n";
   struct Case {
@@ -247,11 +251,13 @@ TEST_F(WwivHostTest, ColourCodesAsTheHostShowsThem) {
     EXPECT_EQ(by_chain[0][0].attribute, c.welcome) << c.name;
     EXPECT_EQ(by_chain.size(), by_host.size()) << c.name;
     for (std::size_t i = 0; i < by_chain.size() && i < by_host.size(); ++i)
-      EXPECT_EQ(by_chain[i], by_host[i]) << c.name << " line " << i + 1 << ": " << text_of(by_chain[i]);
+      EXPECT_EQ(by_chain[i], by_host[i])
+          << c.name << " line " << i + 1 << ": " << text_of(by_chain[i]);
     if (c.welcome == 0x07) {
       // Without ANSI the only escape sequences are the template's own.
       std::string seen = call.seen;
-      for (const char* own : {"\x1b[1;33m", "\x1b[0m"}) seen.erase(seen.find(own), std::strlen(own));
+      for (const char* own : {"\x1b[1;33m", "\x1b[0m"})
+        seen.erase(seen.find(own), std::strlen(own));
       EXPECT_EQ(seen.find('\x1b'), std::string::npos) << seen;
     }
   }

@@ -67,8 +67,8 @@ const sigset_t& ending_signals() {
   static const sigset_t set = [] {
     sigset_t s;
     sigemptyset(&s);
-    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                    SIGPROF, SIGIO, SIGSYS})
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                    SIGIO, SIGSYS})
       sigaddset(&s, sig);
 #if defined(SIGPWR)
     sigaddset(&s, SIGPWR);
@@ -144,8 +144,8 @@ int descriptor_named(const std::string& path) {
   std::string_view rest = path;
   if (!rest.starts_with("/dev/fd/") && !rest.starts_with("/proc/")) return -1;
   static const std::string own = "/proc/" + std::to_string(getpid()) + "/fd/";
-  for (std::string_view prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
-                                  std::string_view(own)}) {
+  for (std::string_view prefix :
+       {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"), std::string_view(own)}) {
     if (!rest.starts_with(prefix)) continue;
     rest.remove_prefix(prefix.size());
     if (rest.empty() || rest.size() > 9) return -1;
@@ -386,7 +386,8 @@ std::optional<std::vector<char>> old_bytes(int fd, const struct stat& st) {
   std::vector<char> bytes(static_cast<std::size_t>(st.st_size));
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t r = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    const ssize_t r =
+        ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return std::nullopt;
     done += static_cast<std::size_t>(r);

@@ -183,11 +183,14 @@ class Win32WriteFile final : public WriteFile {
  private:
   // A file the host holds open may refuse to be replaced for a moment: try again, briefly.
   bool put_in_place() {
-    const bool done = with_retries([this] {
-      return replacing_ ? ReplaceFileW(target_.c_str(), temp_.c_str(), nullptr,
-                                       REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
-                        : MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-    }, true);
+    const bool done = with_retries(
+        [this] {
+          return replacing_
+                     ? ReplaceFileW(target_.c_str(), temp_.c_str(), nullptr,
+                                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
+                     : MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+        },
+        true);
     if (done) {
       set_pending({});
       temp_.clear();
