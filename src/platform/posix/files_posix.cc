@@ -197,11 +197,15 @@ Resolved resolve(const std::string& name) {
       s += (s.empty() || s.back() == '/' ? "" : "/") + *it;
     return s;
   };
+  // The name of one of the run's descriptors, as given or as a link leads to it. A component
+  // that is no link leaves the whole path as it reads, so it is looked at only at the start and
+  // after each link.
+  const auto names_descriptor = [&] {
+    r.descriptor = descriptor_named(whole());
+    return r.descriptor >= 0;
+  };
+  if (names_descriptor()) return r;
   for (int hops = 0; !todo.empty();) {
-    if (const int fd = descriptor_named(whole()); fd >= 0) {
-      r.descriptor = fd;
-      return r;
-    }
     const std::string part = todo.back();
     todo.pop_back();
     const std::string next = done + (done.empty() || done.back() == '/' ? "" : "/") + part;
@@ -223,10 +227,7 @@ Resolved resolve(const std::string& name) {
     link.resize(static_cast<std::size_t>(n));
     if (link.front() == '/') done = "/";
     push(link);
-  }
-  if (const int fd = descriptor_named(done); fd >= 0) {
-    r.descriptor = fd;
-    return r;
+    if (names_descriptor()) return r;
   }
   r.path = done;
   return r;
