@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/find_bytes.h"
+#include "io/find_bytes.h"
 
 namespace tolvek {
 

@@ -15,7 +15,8 @@ namespace {
 constexpr bool table_is_consistent() {
   for (std::size_t i = 0; i < kMacroCount; ++i) {
     const Macro& m = kMacros[i];
-    if (m.name.size() < 3 || m.name.front() != '%' || m.name.back() != '%') return false;
+    // Every keyword has two characters at least: a one-character stretch names no macro.
+    if (m.name.size() < 4 || m.name.front() != '%' || m.name.back() != '%') return false;
     for (char c : m.keyword()) {
       if (c == '%' || fold(c) != c) return false;
     }

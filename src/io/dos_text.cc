@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "io/find_bytes.h"
 
 namespace tolvek {
 
@@ -17,33 +15,12 @@ const char* find_byte(const char* p, const char* end, char c) {
 }
 
 // True when every CR in [p, end) is right before an LF and every LF right after a CR: text that
-// reading and writing as DOS text would give back unchanged. Put another way, each byte is an
-// LF exactly when the byte before it is a CR (none before the first), and the last is no CR.
+// reading and writing as DOS text would give back unchanged.
 bool is_dos_text(const char* p, const char* end) {
-  if (p == end) return true;
-  if (*p == '\n') return false;
-  const char* at = p + 1;
-#if defined(__SSE2__)
-  // 16 bytes at a time against the 16 before them, 64 before each test.
-  const __m128i vcr = _mm_set1_epi8('\r'), vlf = _mm_set1_epi8('\n');
-  const auto differ = [&](const char* q) {
-    return _mm_xor_si128(
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), vlf),
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q - 1)), vcr));
-  };
-  for (; end - at >= 64; at += 64) {
-    const __m128i d = _mm_or_si128(_mm_or_si128(differ(at), differ(at + 16)),
-                                   _mm_or_si128(differ(at + 32), differ(at + 48)));
-    if (_mm_movemask_epi8(d) != 0) return false;
+  for (p = find_any_of<'\r', '\n'>(p, end); p != end; p = find_any_of<'\r', '\n'>(p + 2, end)) {
+    if (*p == '\n' || p + 1 == end || p[1] != '\n') return false;
   }
-  for (; end - at >= 16; at += 16) {
-    if (_mm_movemask_epi8(differ(at)) != 0) return false;
-  }
-#endif
-  for (; at != end; ++at) {
-    if ((*at == '\n') != (at[-1] == '\r')) return false;
-  }
-  return end[-1] != '\r';
+  return true;
 }
 }  // namespace
 

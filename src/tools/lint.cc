@@ -7,6 +7,7 @@
 #include "expand/colour_codes.h"
 #include "expand/engine.h"
 #include "expand/formatted.h"
+#include "expand/keyword_table.h"
 #include "expand/process_file.h"
 #include "io/dos_text.h"
 #include "platform/clock.h"
@@ -24,20 +25,13 @@ struct Candidate {
   int macro = -1;        // its place in the list, -1 for a name that is no macro
 };
 
-int macro_named(std::string_view keyword) {
-  for (std::size_t i = 0; i < kMacroCount; ++i) {
-    if (equal_ignoring_case(kMacros[i].keyword(), keyword)) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 // The tokens of the formatted grammar that have no colon: those are what the plain rules
 // could take for macros, at every '%'.
 std::vector<Candidate> candidates(std::string_view text) {
   std::vector<Candidate> found;
   for (std::size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i + 1)) {
     const FormattedToken t = formatted_token(text, i);
-    if (t.size != 0 && !t.has_colon) found.push_back({i, t.size, macro_named(t.keyword)});
+    if (t.size != 0 && !t.has_colon) found.push_back({i, t.size, find_keyword(t.keyword)});
   }
   return found;
 }
@@ -73,24 +67,32 @@ struct Replaced {
   std::size_t macro;
 };
 
+// Values that mark where the engine put them: the marker byte, then 0x80 + the macro's place.
+class Markers final : public MacroValues {
+ public:
+  std::string value(std::size_t macro) override {
+    return std::string{marker, static_cast<char>(0x80 + macro)};
+  }
+  bool fixed(std::size_t) const override { return false; }  // the marker changes with the text
+  char marker = 1;
+};
+static_assert(kMacroCount <= 0x80, "a marker's second byte holds the macro's place");
+
 class PieceChecker {
  public:
-  explicit PieceChecker(const ValueContext& ctx)
-      : marker_expander_(ctx, [this](std::size_t macro) {
-          return std::string{marker_, static_cast<char>(0x80 + macro)};
-        }) {}
+  explicit PieceChecker(const ValueContext& ctx) : marker_expander_(ctx, markers_) {}
 
   // The findings of one piece that starts at `column` (from 0) of its line.
   void check(std::string_view piece, std::size_t line, std::size_t column,
              std::vector<Finding>& out) {
-    marker_ = free_marker(piece);
+    markers_.marker = free_marker(piece);
     std::string expanded(piece);
     if (expanded.find('%') != std::string::npos) marker_expander_.expand(expanded);
     // Align the expanded text with the piece: a marker stands for the macro's whole name.
     std::vector<Replaced> replaced;
     std::vector<bool> taken(piece.size(), false);
     for (std::size_t o = 0, i = 0; o < expanded.size(); ++o, ++i) {
-      if (expanded[o] != marker_ || o + 1 >= expanded.size()) continue;
+      if (expanded[o] != markers_.marker || o + 1 >= expanded.size()) continue;
       const auto macro =
           static_cast<std::size_t>(static_cast<unsigned char>(expanded[o + 1]) - 0x80);
       replaced.push_back({i, macro});
@@ -142,7 +144,7 @@ class PieceChecker {
   }
 
  private:
-  char marker_ = 1;
+  Markers markers_;
   Expander marker_expander_;
 };
 
@@ -209,7 +211,7 @@ void check_formatted_line(std::string_view text, std::size_t line, Expander* rea
                           const LintOptions& options, std::vector<Finding>& out) {
   for (std::size_t at = text.find('%'); at != std::string_view::npos; at = text.find('%', at)) {
     const FormattedToken t = formatted_token(text, at);
-    const int macro = t.size != 0 ? macro_named(t.keyword) : -1;
+    const int macro = t.size != 0 ? find_keyword(t.keyword) : -1;
     const std::string_view token = text.substr(at, t.size);
     if (t.size != 0 && macro < 0) {
       out.push_back(
@@ -287,7 +289,7 @@ void check_formatted_macros(std::string_view text, std::size_t line, std::vector
   for (std::size_t at = text.find('%'); at != std::string_view::npos; at = text.find('%', at + 1)) {
     const FormattedToken t = formatted_token(text, at);
     if (t.size == 0 || !t.has_colon) continue;
-    const int macro = macro_named(t.keyword);
+    const int macro = find_keyword(t.keyword);
     if (macro < 0 || !well_formed(kMacros[static_cast<std::size_t>(macro)], t.after_colon, true))
       continue;
     out.push_back({line, at + 1,

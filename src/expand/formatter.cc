@@ -1,0 +1,81 @@
+#include "expand/formatter.h"
+
+#include "expand/clock_macros.h"
+#include "expand/keyword_table.h"
+#include "platform/timer.h"
+
+namespace tolvek {
+
+Formatter::Formatter(const ValueContext& ctx, const FixedValues& fixed, MacroValues& values)
+    : ctx_(ctx), fixed_(fixed), values_(values) {
+  for (std::size_t i = 0; i < kMacroCount; ++i) number_[i] = shows_number(kMacros[i]);
+}
+
+void Formatter::expand(std::string& line) {
+  std::string& out = out_;
+  out.clear();
+  std::size_t copied = 0;
+  for (std::size_t at = line.find('%'); at != std::string::npos; at = line.find('%', at)) {
+    const FormattedToken t = formatted_token(line, at);
+    const int macro = t.size != 0 ? find_keyword(t.keyword) : -1;
+    if (macro >= 0) {
+      const std::size_t mark = out.size();
+      out.append(line, copied, at - copied);
+      if (append_formatted(static_cast<std::size_t>(macro), t.after_colon, t.has_colon, out)) {
+        copied = at += t.size;
+        continue;
+      }
+      out.resize(mark);
+    }
+    ++at;
+  }
+  if (copied == 0) return;
+  out.append(line, copied, std::string::npos);
+  line.swap(out);
+}
+
+// Appends the macro's value as the text after its colon says; false, with nothing appended,
+// for a text that is no format (or, for the clock's macros, no pattern).
+bool Formatter::append_formatted(std::size_t macro, std::string_view after_colon, bool has_colon,
+                                 std::string& out) {
+  const Macro& m = kMacros[macro];
+  const bool clock = m.source == Source::time || m.source == Source::date;
+  if (has_colon && after_colon.empty()) return false;
+  // The clock's macros take a date/time pattern, and a format after a '|'.
+  std::string_view pattern, format = after_colon;
+  bool has_format = has_colon;
+  if (clock && has_colon) {
+    const std::size_t bar = after_colon.find('|');
+    pattern = after_colon.substr(0, bar);
+    has_format = bar != std::string_view::npos;
+    format = has_format ? after_colon.substr(bar + 1) : std::string_view();
+  }
+  // Templates repeat their formats: the last one is kept parsed.
+  if (has_format && format != last_format_) {
+    last_format_ok_ = parse_value_format(format, last_value_format_);
+    last_format_.assign(format);
+  }
+  if (has_format && !last_format_ok_) return false;
+  const ValueFormat& fs = last_value_format_;
+  std::string_view value;
+  if (clock && has_colon) {
+    const TimeOfDay now = time_of_day(timer(ctx_.clock.read_timer()));
+    const Moment at{ctx_.clock.today(), now.hour, now.minute, now.second};
+    value_.clear();
+    if (!format_moment(pattern, at, value_)) return false;
+    value = value_;
+  } else if (fixed_.fixed(macro)) {
+    value = fixed_.value(macro);
+  } else {
+    value_ = values_.value(macro);
+    value = value_;
+  }
+  if (has_format) {
+    append_format(out, value, fs, number_[macro]);
+  } else {
+    out.append(value);
+  }
+  return true;
+}
+
+}  // namespace tolvek

@@ -1,0 +1,38 @@
+// Formatted templates (/F): each line taken in one pass from left to right, every macro token
+// (expand/formatted.h) replaced by its value laid out as its format says.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "expand/formatted.h"
+#include "expand/macro_values.h"
+
+namespace tolvek {
+
+class Formatter {
+ public:
+  // The clock of `ctx` fills in the date/time patterns.
+  Formatter(const ValueContext& ctx, const FixedValues& fixed, MacroValues& values);
+
+  // Replaces each '%' that begins a macro token by its value, and goes on after it; any other
+  // '%' stays and the search goes on at the next character. Values are never searched.
+  void expand(std::string& line);
+
+ private:
+  bool append_formatted(std::size_t macro, std::string_view after_colon, bool has_colon,
+                        std::string& out);
+
+  ValueContext ctx_;
+  const FixedValues& fixed_;
+  MacroValues& values_;
+  std::array<bool, kMacroCount> number_{};  // values that align right when formatted
+  std::string last_format_;                 // the format parsed last, and what it gave
+  ValueFormat last_value_format_;
+  bool last_format_ok_ = true;  // the empty format: the value as it stands
+  std::string value_, out_;
+};
+
+}  // namespace tolvek

@@ -1,0 +1,85 @@
+// The one-pass way: the common line, expanded in a single walk over its '%'.
+//
+// When every stretch between two '%' is either a macro the one-pass way takes (its value holds
+// no '%' that later macros would see, and it is no drive macro) or inert, and no two macros
+// share a '%', the rules come down to this: the first occurrence of each macro found gets its
+// value, in place, and nothing inserted is ever looked at again. An inert stretch can take no
+// part in any macro however the line changes around it: it holds a byte no keyword has, or is
+// longer than every keyword; joined with a value, it stays so. (A macro that begins another's
+// keyword can make the search for that one skip a '%', but only the one that opens the inert
+// stretch after it.)
+//
+// A line is taken stretch by stretch, from left to right (false as soon as it is not of that
+// kind); the values that are not fixed are then taken, in list order, as the rules take them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "expand/macro_values.h"
+#include "io/dos_text.h"
+
+namespace tolvek {
+
+// Template lines are taken in pieces of at most this many characters; each piece is expanded
+// on its own.
+inline constexpr std::size_t kLinePiece = 159;
+
+class OnePassScanner {
+ public:
+  OnePassScanner(const FixedValues& fixed, MacroValues& values);
+  // The table points into the fixed values.
+  OnePassScanner(const OnePassScanner&) = delete;
+  OnePassScanner& operator=(const OnePassScanner&) = delete;
+
+  // Whether the one-pass way takes the piece [text, end), whose `count` '%' stand at the
+  // offsets `percents`. When it does, its values are taken, and expand() writes it expanded.
+  bool take_piece(const char* text, const char* end, const std::uint32_t* percents,
+                  std::size_t count);
+  // The piece that take_piece took, expanded in place.
+  void expand(std::string& piece);
+
+  // Expands whole lines from the start of `lines` (template bytes as read: from the start of a
+  // line, carriage returns included, free of Ctrl-Z) and writes them to `out` as DOS text, for
+  // as long as each line is a single piece that the one-pass way takes whole. Returns the
+  // bytes of `lines` taken and counts the lines in `taken_lines`; the line after them is for
+  // the other ways. A failed write shows in out.ok().
+  std::size_t expand_lines(std::string_view lines, DosTextWriter& out, std::uint64_t& taken_lines);
+
+ private:
+  struct Line;
+  bool take_stretch(Line& line, const char* text, std::uint32_t at, std::size_t size,
+                    const char* text_end) const;
+  void end_line(Line& line);
+  void take_values(const std::uint64_t (&look_up)[2], Line& line);
+  std::size_t expanded_size(const Line& line, const char* from, const char* text) const;
+  template <class Put>
+  const char* emit(const char* text, const char* text_end, const char* from, Put put) const;
+
+  MacroValues& values_;
+  // What the one-pass way needs of each macro.
+  struct Entry {
+    std::string_view value;      // the fixed value, or the one taken for the line
+    std::uint8_t name_size = 0;  // percent signs included
+    std::uint8_t takes = 0;      // kInPieces: take_piece may take it; kWhole: expand_lines may
+    bool padded = false;         // 16 bytes may be read after the value
+  };
+  static constexpr std::uint8_t kInPieces = 1, kWhole = 2;
+  std::array<Entry, kMacroCount> macros_{};
+  static_assert(kMacroCount <= 128, "two 64-bit words hold a bit for each macro");
+  std::uint64_t looked_up_[2] = {0, 0};  // the macros whose values are taken for each line
+  // The first occurrence of each macro found: the offset of its first '%'.
+  struct Hit {
+    std::uint32_t at;
+    std::uint32_t macro;
+  };
+  std::array<Hit, kMacroCount> hits_{};
+  std::size_t hit_count_ = 0;
+  std::array<std::string, kMacroCount> taken_;  // the values taken for the line
+  std::string out_;
+};
+
+}  // namespace tolvek

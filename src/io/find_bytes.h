@@ -1,0 +1,83 @@
+// The byte finder every scan of template text goes through: which of 16 bytes are one of a few
+// bytes, as a bit mask, and the first such byte of a run. SSE2 where the target has it, a plain
+// loop elsewhere; the two give the same masks (find_bytes_test.cc holds them side by side).
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tolvek {
+
+inline constexpr std::size_t kByteBlock = 16;
+
+// Bit i set when p[i] is one of `Bytes`, for the 16 bytes at p.
+template <char... Bytes>
+unsigned byte_mask_plain(const char* p) {
+  unsigned mask = 0;
+  for (std::size_t i = 0; i < kByteBlock; ++i) mask |= unsigned{((p[i] == Bytes) || ...)} << i;
+  return mask;
+}
+
+#if defined(__SSE2__)
+template <char... Bytes>
+unsigned byte_mask_sse2(const char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i hits = _mm_setzero_si128();
+  ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(Bytes)))), ...);
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
+
+template <char... Bytes>
+unsigned byte_mask(const char* p) {
+#if defined(__SSE2__)
+  return byte_mask_sse2<Bytes...>(p);
+#else
+  return byte_mask_plain<Bytes...>(p);
+#endif
+}
+
+// The first byte in [p, end) that is one of `Bytes`, or `end` when there is none.
+template <char... Bytes>
+const char* find_any_of(const char* p, const char* end) {
+  for (; end - p >= static_cast<std::ptrdiff_t>(kByteBlock); p += kByteBlock) {
+    if (const unsigned mask = byte_mask<Bytes...>(p); mask != 0) return p + std::countr_zero(mask);
+  }
+  for (; p != end; ++p) {
+    if (((*p == Bytes) || ...)) return p;
+  }
+  return end;
+}
+
+// Calls found(offset) for each byte of [p, end) that is one of `Bytes`, in order.
+template <char... Bytes, class Found>
+void for_each_of(const char* p, const char* end, Found found) {
+  const char* const begin = p;
+  for (; end - p >= static_cast<std::ptrdiff_t>(kByteBlock); p += kByteBlock) {
+    for (unsigned mask = byte_mask<Bytes...>(p); mask != 0; mask &= mask - 1)
+      found(static_cast<std::size_t>(p - begin) + static_cast<std::size_t>(std::countr_zero(mask)));
+  }
+  for (; p != end; ++p) {
+    if (((*p == Bytes) || ...)) found(static_cast<std::size_t>(p - begin));
+  }
+}
+
+// The offsets of the `Byte`s of [p, p + size) in `out`, which grows to `size` when smaller;
+// returns how many there are.
+template <char Byte>
+std::size_t positions_of(const char* p, std::size_t size, std::vector<std::uint32_t>& out) {
+  if (out.size() < size) out.resize(size);
+  std::uint32_t* const to = out.data();
+  std::size_t count = 0;
+  for_each_of<Byte>(p, p + size,
+                    [&](std::size_t at) { to[count++] = static_cast<std::uint32_t>(at); });
+  return count;
+}
+
+}  // namespace tolvek

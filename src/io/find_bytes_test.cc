@@ -1,0 +1,48 @@
+#include "io/find_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tolvek {
+namespace {
+
+// Text where the bytes looked for are frequent, high bytes included.
+std::string random_text(std::mt19937& rng, std::size_t size) {
+  static constexpr char kAlphabet[] = {'%', '\r', '\n', 'a', 'Z', '|', '\x03', '\x80', '\xFF', ' '};
+  std::string text(size, ' ');
+  for (char& c : text) c = kAlphabet[rng() % sizeof kAlphabet];
+  return text;
+}
+
+TEST(FindBytes, MasksAndFindsAgreeWithAPlainLoop) {
+  std::mt19937 rng(25);
+  for (int round = 0; round < 200; ++round) {
+    const std::string text = random_text(rng, rng() % 70);
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    std::vector<std::size_t> expected, found;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '%' || text[i] == '\x80') expected.push_back(i);
+    }
+    for_each_of<'%', '\x80'>(begin, end, [&](std::size_t at) { found.push_back(at); });
+    EXPECT_EQ(found, expected);
+    const char* first = expected.empty() ? end : begin + expected.front();
+    EXPECT_EQ((find_any_of<'%', '\x80'>(begin, end)), first);
+    for (std::size_t at = 0; at + kByteBlock <= text.size(); ++at) {
+      const unsigned plain = byte_mask_plain<'\r', '\n'>(begin + at);
+      unsigned naive = 0;
+      for (std::size_t i = 0; i < kByteBlock; ++i)
+        naive |= unsigned{begin[at + i] == '\r' || begin[at + i] == '\n'} << i;
+      EXPECT_EQ(plain, naive);
+#if defined(__SSE2__)
+      EXPECT_EQ((byte_mask_sse2<'\r', '\n'>(begin + at)), plain);
+#endif
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolvek
