@@ -19,8 +19,9 @@ std::string signed_text(std::int64_t value) {
 
 std::string fixed_text(double value, int decimals) {
   if (std::isnan(value)) return "nan";
-  // Large enough for the longest double in fixed form (309 digits) and its decimals.
-  char buf[400];
+  // Large enough for the longest double in fixed form (309 digits), a sign, a point and the
+  // most decimals a format asks for.
+  char buf[600];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
   return std::string(buf, end);
 }

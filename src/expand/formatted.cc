@@ -202,11 +202,16 @@ bool well_formed(const Macro& m, std::string_view after_colon, bool has_colon) {
   if (after_colon.empty()) return false;
   ValueFormat fs;
   if (m.source != Source::time && m.source != Source::date)
-    return parse_value_format(after_colon, fs);
+    return parse_value_format(after_colon, fs) &&
+           (fs.precision > kFormatCeiling || takes_precision(m));
   const std::size_t bar = after_colon.find('|');
   std::string ignored;
   if (!format_moment(after_colon.substr(0, bar), Moment{{2000, 1, 1}}, ignored)) return false;
   return bar == std::string_view::npos || parse_value_format(after_colon.substr(bar + 1), fs);
+}
+
+bool takes_precision(const Macro& m) {
+  return !shows_number(m) || shows_fraction(m);
 }
 
 bool shows_number(const Macro& m) {

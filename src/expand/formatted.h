@@ -5,7 +5,9 @@
 //
 // FORMAT is [[fill]align][0][width][.precision]: align '<' left, '>' right, '^' centre, fill any
 // byte (a blank by default), '0' pads a number with zeros after its sign, width and precision
-// in columns (one byte is one column; at most kFormatCeiling). Precision cuts the value.
+// in columns (one byte is one column; at most kFormatCeiling). Precision is the decimals of a
+// number with a fraction (rounded as printf's "%.Nf"), is no part of a whole number's format,
+// and cuts a text.
 // Numbers align right by default, texts left. PATTERN takes the letters yyyy yy MMMM MMM MM M
 // dddd ddd dd d HH H hh h mm ss tt, English names, and text in single quotes as it stands.
 // A '%' that begins no macro, an unknown keyword and a malformed FORMAT stay as written; values
@@ -65,6 +67,9 @@ bool well_formed(const Macro& m, std::string_view after_colon, bool has_colon);
 
 // Whether the macro's value is a number (numbers align right by default, and take '0').
 bool shows_number(const Macro& m);
+
+// Whether a format may give the macro a precision: not when its value is a whole number.
+bool takes_precision(const Macro& m);
 
 // The token that the '%' at text[at] begins, if any: '%', a letter, up to 11 letters, digits,
 // '#' or '_', then '%' or ':' and a FORMAT without '%' up to the closing '%'.

@@ -148,5 +148,48 @@ usernum = 7
   }
 }
 
+
+// A precision is the decimals of a number with a fraction, rounded as printf rounds; a whole
+// number takes none (the token stays as written), a text is cut.
+TEST(Formatted, PrecisionOnNumbers) {
+  const HostData host = host_from(R"(
+[config]
+req_ratio = 0.0625
+[status]
+net_bias = 0.3125
+[user 7]
+name = ADA LOVELACE
+gold = 12.9
+uk = 20
+dk = 7
+sl = 5
+[chain]
+usernum = 7
+)");
+  FakeClock clock;
+  FakeDisks disks;
+  disks.bytes[1] = 81588125696;  // 77808.50 MB
+  Expander e(ValueContext{host, clock, disks});
+  e.set_formatted(true);
+  struct Case {
+    const char* line;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"%GOLD:.1% %GOLD% %GOLD:.0%", "12.9 12 13"},
+      {"%RATIO:08.2%|%RATIO:.2%|%RATIO%", "00002.86|2.86|2.857"},
+      {"%C_FREE_MBD:.1% %C_FREE_MBD% %C_FREE_MBD:>10.3%", "77808.5 77808.50  77808.500"},
+      {"%REQ_RATIO:.3% %REQ_RATIO:.1%", "0.062 0.1"},  // exact halves go to the even digit
+      {"%NET_BIAS:<7.2%|", "0.31   |"},
+      {"%SL:.2% %USERNUM:5.1% %C_FREE_MB:.1%", "%SL:.2% %USERNUM:5.1% %C_FREE_MB:.1%"},
+      {"%NAME:>6.3%", "   ADA"},
+  };
+  for (const Case& c : cases) {
+    std::string line = c.line;
+    e.expand(line);
+    EXPECT_EQ(line, c.want) << c.line;
+  }
+}
+
 }  // namespace
 }  // namespace tolvek

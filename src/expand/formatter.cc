@@ -1,6 +1,7 @@
 #include "expand/formatter.h"
 
 #include "expand/clock_macros.h"
+#include "expand/format.h"
 #include "expand/keyword_table.h"
 #include "platform/timer.h"
 
@@ -56,9 +57,19 @@ bool Formatter::append_formatted(std::size_t macro, std::string_view after_colon
     last_format_.assign(format);
   }
   if (has_format && !last_format_ok_) return false;
-  const ValueFormat& fs = last_value_format_;
+  const ValueFormat* fs = &last_value_format_;
+  const bool precision = has_format && fs->precision <= kFormatCeiling;
   std::string_view value;
-  if (clock && has_colon) {
+  if (precision && !clock && shows_fraction(m)) {
+    // The number with that many decimals, then laid out without cutting it.
+    value_ = fixed_text(values_.number(macro), static_cast<int>(fs->precision));
+    value = value_;
+    whole_ = *fs;
+    whole_.precision = kFormatCeiling + 1;
+    fs = &whole_;
+  } else if (precision && !clock && number_[macro]) {
+    return false;  // a whole number has no decimals to give
+  } else if (clock && has_colon) {
     const TimeOfDay now = time_of_day(timer(ctx_.clock.read_timer()));
     const Moment at{ctx_.clock.today(), now.hour, now.minute, now.second};
     value_.clear();
@@ -71,7 +82,7 @@ bool Formatter::append_formatted(std::size_t macro, std::string_view after_colon
     value = value_;
   }
   if (has_format) {
-    append_format(out, value, fs, number_[macro]);
+    append_format(out, value, *fs, number_[macro]);
   } else {
     out.append(value);
   }

@@ -31,6 +31,7 @@ class Formatter {
   std::array<bool, kMacroCount> number_{};  // values that align right when formatted
   std::string last_format_;                 // the format parsed last, and what it gave
   ValueFormat last_value_format_;
+  ValueFormat whole_;  // a number's format without its precision
   bool last_format_ok_ = true;  // the empty format: the value as it stands
   std::string value_, out_;
 };

@@ -21,6 +21,8 @@ class MacroValues {
   // Whether value() gives the same text all run long: it is then asked once, when the engine
   // is built.
   virtual bool fixed(std::size_t macro) const = 0;
+  // The number of a macro that shows a fraction (shows_fraction), for a format's precision.
+  virtual double number(std::size_t macro) = 0;
 };
 
 // The board's values: the host's records, the clock and the disks.
@@ -29,7 +31,7 @@ class HostValues final : public MacroValues {
   explicit HostValues(const ValueContext& ctx) : ctx_(ctx) {}
   std::string value(std::size_t macro) override { return macro_value(kMacros[macro], ctx_); }
   bool fixed(std::size_t macro) const override { return kMacros[macro].fixed(); }
-  const ValueContext& context() const { return ctx_; }
+  double number(std::size_t macro) override { return macro_number(kMacros[macro], ctx_); }
 
  private:
   ValueContext ctx_;

@@ -75,4 +75,17 @@ std::string macro_value(const Macro& m, const ValueContext& ctx) {
   return {};  // not reached: the switch names every source
 }
 
+double macro_number(const Macro& m, const ValueContext& ctx) {
+  switch (m.source) {
+    case Source::ratio:
+      return ratio(ctx.host.thisuser);
+    case Source::field:
+      return record_of(ctx.host, m.record).float_value(*m.field);
+    case Source::disk:
+      return static_cast<double>(ctx.disks.free_bytes(m.drive)) / (1024.0 * 1024.0);
+    default:
+      return 0;
+  }
+}
+
 }  // namespace tolvek

@@ -275,6 +275,18 @@ struct ValueContext {
 // The value text of a macro, read afresh from the clock or the disks where it depends on them.
 std::string macro_value(const Macro& m, const ValueContext& ctx);
 
+// Whether the macro's value is a number with a fraction: the ratios, gold, the network bias
+// and the free megabytes with two decimals. A format's precision is then its decimals.
+constexpr bool shows_fraction(const Macro& m) {
+  return m.source == Source::ratio ||
+         (m.source == Source::field &&
+          (m.show == Show::gold || m.show == Show::ratio || m.show == Show::bias)) ||
+         (m.source == Source::disk && m.unit == Unit::megabytes_2dp);
+}
+
+// The number a macro that shows a fraction stands for (gold before it is truncated).
+double macro_number(const Macro& m, const ValueContext& ctx);
+
 // The record of the host data that a field macro reads.
 const Record& record_of(const HostData& host, HostRecord r);
 

@@ -74,6 +74,7 @@ class Markers final : public MacroValues {
     return std::string{marker, static_cast<char>(0x80 + macro)};
   }
   bool fixed(std::size_t) const override { return false; }  // the marker changes with the text
+  double number(std::size_t) override { return 0; }
   char marker = 1;
 };
 static_assert(kMacroCount <= 0x80, "a marker's second byte holds the macro's place");
@@ -219,9 +220,13 @@ void check_formatted_line(std::string_view text, std::size_t line, Expander* rea
            unknown_text(t.has_colon ? "%" + std::string(t.keyword) + "%" : std::string(token))});
     } else if (macro >= 0 &&
                !well_formed(kMacros[static_cast<std::size_t>(macro)], t.after_colon, t.has_colon)) {
+      ValueFormat format;
+      const bool precision = parse_value_format(t.after_colon, format) &&
+                             format.precision <= kFormatCeiling;
       out.push_back({line, at + 1,
-                     std::string(token) + " stays as typed: \"" + std::string(t.after_colon) +
-                         "\" is no format for it"});
+                     std::string(token) + " stays as typed: " +
+                         (precision ? "a whole number takes no precision"
+                                    : "\"" + std::string(t.after_colon) + "\" is no format for it")});
     } else if (macro >= 0) {
       at += t.size;
       continue;

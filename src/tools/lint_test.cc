@@ -89,6 +89,8 @@ TEST(Lint, FormattedTemplates) {
         "1:8: %DATE:qq% stays as typed: \"qq\" is no format for it"}},
       {std::string(200, '.') + "%SL:>300%\n",
        {"1:201: %SL:>300% stays as typed: \">300\" is no format for it"}},
+      {"%SL:.2% %RATIO:08.2% %NAME:.3%\n",
+       {"1:1: %SL:.2% stays as typed: a whole number takes no precision"}},
   };
   for (const Case& c : cases) EXPECT_EQ(findings(c.tmpl, nullptr, 80, true), c.want) << c.tmpl;
 }

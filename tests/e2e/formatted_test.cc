@@ -85,5 +85,15 @@ TEST(Formatted, OnlyExactlySlashF) {
   }
 }
 
+// A precision on a number with a fraction is its decimals; on a whole number the token stays.
+TEST(Formatted, PrecisionOnANumber) {
+  TempDir dir;
+  write_board(dir.path(), kTwoCallers + std::string("[user 1]\ndk = 7\nuk = 20\n"));
+  write_file(dir / "T.INP", "%RATIO:08.2% %SL:.2% %CITY:.2%\n");
+  const Result r = run_tolvek(dir.path(), {"/I:T.INP", "/O:T.OUT", "/F"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(read_file(dir / "T.OUT"), "00002.86 %SL:.2% Ry\r\n");
+}
+
 }  // namespace
 }  // namespace tolvek::e2e
