@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "base/ascii.h"
 
@@ -44,26 +47,83 @@ Directory directory(const std::string& path) {
   return d;
 }
 
+// What a directory holds, by each entry's name in capitals: read once, and read again only when
+// the directory's modification time is not the one recorded when it was read or when this run
+// last changed it (note_written). A batch of outputs into one directory then costs a stat each,
+// not a read of the whole directory.
+struct Listing {
+  std::string path;  // as the names spell it
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec mtime{};
+  std::unordered_multimap<std::string, std::string> entries;
+};
+
+std::string capitals(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = fold(c);
+  return folded;
+}
+
+bool same_time(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The directories seen, each by its spelling and its device and inode: a directory removed
+// and another made under the same spelling is never taken for the first.
+std::vector<Listing>& listings() {
+  static std::vector<Listing> seen;
+  return seen;
+}
+
+const Listing* listing(const std::string& dir) {
+  const char* const path = dir.empty() ? "." : dir.c_str();
+  struct stat st {};
+  if (stat(path, &st) != 0) return nullptr;
+  std::vector<Listing>& seen = listings();
+  auto it = std::find_if(seen.begin(), seen.end(), [&](const Listing& l) {
+    return l.device == st.st_dev && l.inode == st.st_ino && l.path == dir;
+  });
+  if (it != seen.end() && same_time(it->mtime, st.st_mtim)) return &*it;
+  if (it == seen.end()) {
+    if (seen.size() >= 64) seen.clear();
+    it = seen.insert(seen.end(), Listing{dir, st.st_dev, st.st_ino, {}, {}});
+  }
+  it->entries.clear();
+  DIR* stream = opendir(path);
+  if (stream == nullptr) {
+    seen.erase(it);
+    return nullptr;
+  }
+  while (const dirent* e = readdir(stream)) {
+    const std::string_view entry = e->d_name;
+    it->entries.emplace(capitals(entry), entry);
+  }
+  closedir(stream);
+  // The time from before the read: a change made while it was read shows at the next look.
+  it->mtime = st.st_mtim;
+  return &*it;
+}
+
 // The entry of `dir` matching `component`: the first in byte order; in a shared directory the
 // exact name first, and only an entry the directory trusts. Empty when none; `planted` tells
 // that the exact name stands there but may not be taken.
 std::string find_entry(const std::string& dir, std::string_view component, const Directory& d,
                        bool& planted) {
   planted = false;
-  DIR* stream = opendir(dir.empty() ? "." : dir.c_str());
-  if (stream == nullptr) return {};
+  const Listing* l = listing(dir);
+  if (l == nullptr) return {};
   std::string best;
-  while (const dirent* e = readdir(stream)) {
-    const std::string_view entry = e->d_name;
-    if (!equal_ignoring_case(entry, component)) continue;
-    if (d.shared && !d.trusts(dir + std::string(entry))) {
+  const auto [first, last] = l->entries.equal_range(capitals(component));
+  for (auto it = first; it != last; ++it) {
+    const std::string& entry = it->second;
+    if (d.shared && !d.trusts(dir + entry)) {
       if (entry == component) planted = true;
       continue;
     }
     if (d.shared && best == component) continue;  // the exact name stays first
     if (best.empty() || (d.shared && entry == component) || entry < best) best = entry;
   }
-  closedir(stream);
   return best;
 }
 
@@ -106,6 +166,22 @@ std::optional<std::string> match(const std::string& name, bool for_output, bool&
 std::optional<std::string> match_existing(const std::string& name) {
   bool refused = false;
   return match(name, false, refused);
+}
+
+void note_written(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0) return;
+  const std::string_view entry = std::string_view(path).substr(slash + 1);
+  const std::string key = capitals(entry);
+  for (Listing& l : listings()) {
+    if (l.device != st.st_dev || l.inode != st.st_ino) continue;
+    const auto [first, last] = l.entries.equal_range(key);
+    if (std::none_of(first, last, [&](const auto& e) { return e.second == entry; }))
+      l.entries.emplace(key, entry);
+    l.mtime = st.st_mtim;
+  }
 }
 
 std::optional<std::string> match_for_output(const std::string& name) {

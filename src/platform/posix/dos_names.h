@@ -20,4 +20,8 @@ std::optional<std::string> match_existing(const std::string& name);
 // the exact name stands in a shared directory but belongs to someone else.
 std::optional<std::string> match_for_output(const std::string& name);
 
+// Tells that the run has just put a file at `path` (a rename into its directory): the view
+// kept of that directory takes the name, and the directory's new modification time as its own.
+void note_written(const std::string& path);
+
 }  // namespace tolvek

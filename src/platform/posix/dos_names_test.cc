@@ -1,6 +1,8 @@
 #include "platform/posix/dos_names.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "temp_dir.h"
@@ -48,6 +50,22 @@ TEST_F(DosNamesTest, RelativeNames) {
   EXPECT_EQ(match_existing("SUB/FILE.TXT"), "sub/file.txt");
   EXPECT_EQ(*match_for_output("Sub/Other.txt"), "sub/Other.txt");
   ASSERT_EQ(chdir(old), 0);
+}
+
+// A directory is read once and kept: what the run itself writes there is found at once, what
+// another process adds is found as soon as the directory's modification time has changed.
+TEST_F(DosNamesTest, TheViewOfADirectoryStaysCurrent) {
+  EXPECT_EQ(*match_for_output(root + "ONE.OUT"), root + "ONE.OUT");  // read, and kept
+  write_file(dir / "one.out", "theirs");
+  const timespec later[2] = {{1000, 0}, {1000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.path().c_str(), later, 0), 0);
+  EXPECT_EQ(*match_for_output(root + "ONE.OUT"), root + "one.out");
+  // The run's own rename, the directory's time as recorded: only the note makes it known.
+  write_file(dir / "Two.Out", "ours");
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.path().c_str(), later, 0), 0);
+  note_written(root + "Two.Out");
+  EXPECT_EQ(*match_for_output(root + "TWO.OUT"), root + "Two.Out");
+  EXPECT_EQ(match_existing(root + "two.out"), root + "Two.Out");
 }
 
 }  // namespace

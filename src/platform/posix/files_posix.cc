@@ -308,6 +308,7 @@ class PosixWriteFile final : public WriteFile {
       if (ok) {
         has_pending_temp = 0;
         temp_.clear();
+        note_written(target_);
       }
     }
     discard();
