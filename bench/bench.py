@@ -2,6 +2,9 @@
 """tolvek side by side with cat (the floor) and a perl peer, on generated templates.
 
 Runs are interleaved (tolvek, cat, perl, tolvek, ...) after a warm-up; the table shows medians.
+--callgrind adds the instructions tolvek runs for each template (valgrind), a byte's share and,
+with --baseline, the other build's; --batch times a list file of 10,000 pairs into an empty
+directory and into the outputs it wrote.
 """
 import argparse
 import os
@@ -31,11 +34,38 @@ def peak_kib(cmd, cwd):
     return int(open(f"{cwd}/RSS").read().split()[-1])
 
 
+def instructions(cmd, cwd):
+    """The instructions a command runs, from valgrind's callgrind."""
+    r = subprocess.run(f"valgrind --tool=callgrind --callgrind-out-file=/dev/null {cmd}",
+                       shell=True, cwd=cwd, check=True, capture_output=True, text=True)
+    line = next(l for l in r.stderr.splitlines() if "refs:" in l)
+    return int(line.split()[-1].replace(",", ""))
+
+
+def batch(tolvek, work, runs):
+    """10,000 pairs of one list file into an empty directory, then over the outputs written."""
+    with open(f"{work}/PAIRS.INP", "w", newline="") as f:
+        f.write("Hello %NAME%, security level %SL%.\r\n")
+    with open(f"{work}/PAIRS.TXT", "w") as f:
+        f.writelines(f"/I:PAIRS.INP /O:pairs/P{i:05d}.OUT\n" for i in range(10000))
+    empty, existing = [], []
+    for _ in range(max(1, runs // 2)):
+        shutil.rmtree(f"{work}/pairs", ignore_errors=True)
+        os.mkdir(f"{work}/pairs")
+        empty.append(timed(f"{tolvek} @PAIRS.TXT >/dev/null", work))
+        existing.append(timed(f"{tolvek} @PAIRS.TXT >/dev/null", work))
+    e, x = statistics.median(empty), statistics.median(existing)
+    print(f"\nbatch: 10,000 pairs into an empty directory {e:.3f} s, into existing outputs "
+          f"{x:.3f} s ({e / x:.2f}x)")
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--build", default=os.path.join(TOP, "build"), help="build tree with tolvek")
     ap.add_argument("--runs", type=int, default=7)
     ap.add_argument("--baseline", help="another tolvek to time beside this one (runs without /A)")
+    ap.add_argument("--callgrind", action="store_true", help="count instructions with valgrind")
+    ap.add_argument("--batch", action="store_true", help="time a list file of 10,000 pairs")
     args = ap.parse_args()
     tolvek = os.path.join(args.build, "tolvek")
     mkboard = os.path.join(args.build, "tolvek-mkboard")
@@ -57,7 +87,8 @@ def main():
         with open(f"{work}/FORMATTED.INP", "wb") as f:
             f.write(re.sub(rb"%([A-Za-z0-9_#]+)%", rb"%\1:>12%", dense))
         cases = [("plain", "PLAIN.INP", 1, ""), ("dense", "DENSE.INP", 1, ""),
-                 ("formatted", "FORMATTED.INP", 1, "/F "), ("typical", "TYPICAL.INP", 200, ""),
+                 ("formatted", "FORMATTED.INP", 1, "/F "), ("long", "LONG.INP", 1, ""),
+                 ("typical", "TYPICAL.INP", 200, ""),
                  ("dense /A", "DENSE.INP", 1, "/A "), ("coloured", "COLOURED.INP", 1, ""),
                  ("colour /A", "COLOURED.INP", 1, "/A ")]
         print(f"cores: {os.cpu_count()}, runs: {args.runs} (median, after one warm-up)")
@@ -70,8 +101,8 @@ def main():
                 "cat": f"cat {inp} > OUT.CAT",
                 "perl": f"perl -p {HERE}/peer.pl < {inp} > OUT.PERL",
             }
-            if flags:
-                del tools["perl"]
+            if flags or name == "long":
+                del tools["perl"]  # the peer knows neither options nor pieces
             if args.baseline and "/A" not in flags:
                 tools["base"] = f"{args.baseline} {flags}/I:{inp} /O:OUT.BASE >/dev/null"
             times = {t: [] for t in tools}
@@ -91,11 +122,23 @@ def main():
                     same = (open(f"{work}/OUT.TOLVEK", "rb").read() ==
                             open(f"{work}/OUT.{peer.upper()}", "rb").read())
                     print(f"{name:9} outputs of tolvek and {peer} {'are the same' if same else 'DIFFER'}")
+        if args.callgrind:
+            print(f"\n{'template':9} {'tool':7} {'instructions':>14} {'a byte':>7}")
+            builds = {"tolvek": tolvek, **({"base": args.baseline} if args.baseline else {})}
+            for name, inp, loops, flags in cases:
+                size = os.path.getsize(f"{work}/{inp}")
+                for t, binary in builds.items():
+                    if t == "base" and "/A" in flags:
+                        continue
+                    n = instructions(f"{binary} {flags}/I:{inp} /O:OUT.CG", work)
+                    print(f"{name:9} {t:7} {n:14,d} {n / size:7.2f}")
+        if args.batch:
+            batch(tolvek, work, args.runs)
         paths = os.path.join(args.build, "tolvek_paths")
         if os.path.exists(paths):
             print("\nwhich way the lines go (shares of all lines):")
             sys.stdout.flush()
-            sh(f"{paths} PLAIN.INP DENSE.INP TYPICAL.INP", work)
+            sh(f"{paths} PLAIN.INP DENSE.INP LONG.INP TYPICAL.INP", work)
     finally:
         shutil.rmtree(work)
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the benchmark's templates with a fixed seed: plain, dense, typical and coloured."""
+"""Writes the benchmark's templates with a fixed seed: plain, dense, long lines, typical and coloured."""
 import random
 import sys
 
@@ -41,8 +41,14 @@ def write(name, size, make):
             n += len(b)
 
 
+def long_line():
+    # Three dense lines in one: longer than the 159 characters a piece holds.
+    return " ".join(dense_line() for _ in range(3))
+
+
 write("PLAIN", 64 << 20, text_line)
 write("DENSE", 16 << 20, dense_line)
+write("LONG", 16 << 20, long_line)
 esc = "\x1b["
 with open(f"{out}/TYPICAL.INP", "wb") as f:
     body = []

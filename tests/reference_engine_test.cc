@@ -180,7 +180,7 @@ std::string prose_line(std::mt19937& rng) {
 }
 
 // A template of such lines, ended every way a file may end them (LF, CR LF, stray CRs, none),
-// with lines around the piece length and past it, and now and then a Ctrl-Z.
+// with lines around the piece length and of several pieces, and now and then a Ctrl-Z.
 std::string random_template(std::mt19937& rng) {
   static const char* const endings[] = {"\n", "\r\n", "\r\n", "\r\r\n", "\r", "", "\n\r"};
   std::string t;
@@ -188,6 +188,8 @@ std::string random_template(std::mt19937& rng) {
     const auto kind = rng() % 4;
     std::string line = kind < 2 ? prose_line(rng) : kind == 2 ? screen_line(rng) : random_line(rng);
     if (rng() % 8 == 0) line.resize(157 + rng() % 4, rng() % 2 ? 'x' : '%');
+    // Lines of several pieces, macros on both sides of a piece's end.
+    for (int more = static_cast<int>(rng() % 16); more > 12; --more) line += random_line(rng);
     t += line;
     t += endings[rng() % std::size(endings)];
   }
@@ -213,9 +215,9 @@ TEST(ReferenceEngine, WholeTemplatesGiveTheSameBytes) {
     }
     // Both ways are taken, and within the pieces both the one pass and the full rules.
     const Expander::Counts& c = t.engine.counts();
-    EXPECT_GT(c.whole_lines, 5000u);
-    EXPECT_GT(c.one_pass_pieces, 5000u);
-    EXPECT_GT(c.full_rule_pieces, 5000u);
+    EXPECT_GT(c.whole_lines, 3000u);
+    EXPECT_GT(c.one_pass_pieces, 3000u);
+    EXPECT_GT(c.full_rule_pieces, 3000u);
   }
 }
 

@@ -16,13 +16,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/compiler.h"
 #include "expand/macros.h"
-
-#if defined(__GNUC__)
-#define TOLVEK_INLINE [[gnu::always_inline]] inline
-#else
-#define TOLVEK_INLINE inline
-#endif
 
 namespace tolvek {
 

@@ -38,7 +38,8 @@ TOLVEK_INLINE char* copy_piece(char* to, const char* from, std::size_t n, bool r
 }
 }  // namespace
 
-OnePassScanner::OnePassScanner(const FixedValues& fixed, MacroValues& values) : values_(values) {
+OnePassScanner::OnePassScanner(const FixedValues& fixed, MacroValues& values)
+    : values_(values), line_hits_(kMacroCount) {
   static_assert(FixedValues::kPadding >= 16, "copy_piece reads 16 bytes after a padded value");
   for (std::size_t i = 0; i < kMacroCount; ++i) {
     Entry& e = macros_[i];
@@ -54,15 +55,6 @@ OnePassScanner::OnePassScanner(const FixedValues& fixed, MacroValues& values) : 
   }
 }
 
-// The scan of one line or piece.
-struct OnePassScanner::Line {
-  Hit* hits;
-  std::uint8_t takes;  // kInPieces or kWhole
-  std::size_t count = 0;
-  std::uint64_t seen[2] = {0, 0};  // the macros found, by list position
-  bool previous_hit = false;       // the stretch before is a macro
-  std::size_t growth = 0;          // what the values add, less their names (wrapping)
-};
 
 // The stretch after the '%' at `at` in `text`, `size` characters long; the text may be read up
 // to `text_end`.
@@ -92,7 +84,6 @@ TOLVEK_INLINE bool OnePassScanner::take_stretch(Line& line, const char* text, st
 }
 
 TOLVEK_INLINE void OnePassScanner::end_line(Line& line) {
-  hit_count_ = line.count;
   const std::uint64_t look_up[2] = {line.seen[0] & looked_up_[0], line.seen[1] & looked_up_[1]};
   if ((look_up[0] | look_up[1]) != 0) take_values(look_up, line);
 }
@@ -118,13 +109,14 @@ bool OnePassScanner::take_piece(const char* text, const char* end, const std::ui
       return false;
   }
   end_line(line);
+  hit_count_ = line.count;
   return true;
 }
 
 // What emit puts: from `from` up to the end of the last macro in `text`, expanded.
-std::size_t OnePassScanner::expanded_size(const Line& line, const char* from,
+std::size_t OnePassScanner::expanded_size(const Line& line, const Hit* hits, const char* from,
                                           const char* text) const {
-  const Hit last = hits_[hit_count_ - 1];
+  const Hit last = hits[line.count - 1];
   return static_cast<std::size_t>(text - from) + last.at + macros_[last.macro].name_size +
          line.growth;
 }
@@ -133,10 +125,10 @@ std::size_t OnePassScanner::expanded_size(const Line& line, const char* from,
 // the text after the last of them begins. put(begin, end, readable) is told whether 16 bytes
 // may be read from `begin`: text that far before `text_end`, or a padded value.
 template <class Put>
-const char* OnePassScanner::emit(const char* text, const char* text_end, const char* from,
-                                 Put put) const {
-  for (std::size_t h = 0; h < hit_count_; ++h) {
-    const Hit hit = hits_[h];
+TOLVEK_INLINE const char* OnePassScanner::emit(const Hit* hits, std::size_t count, const char* text,
+                                 const char* text_end, const char* from, Put put) const {
+  for (std::size_t h = 0; h < count; ++h) {
+    const Hit hit = hits[h];
     const Entry& e = macros_[hit.macro];
     put(from, text + hit.at, from + 16 <= text_end);
     put(e.value.data(), e.value.data() + e.value.size(), e.padded);
@@ -150,7 +142,8 @@ void OnePassScanner::expand(std::string& piece) {
   std::string& out = out_;
   out.clear();
   const char* const end = piece.data() + piece.size();
-  const char* rest = emit(piece.data(), end, piece.data(), [&](const char* b, const char* e, bool) {
+  const char* rest = emit(hits_.data(), hit_count_, piece.data(), end, piece.data(),
+                          [&](const char* b, const char* e, bool) {
     out.append(b, static_cast<std::size_t>(e - b));
   });
   out.append(rest, static_cast<std::size_t>(end - rest));
@@ -168,16 +161,27 @@ std::size_t OnePassScanner::expand_lines(std::string_view lines, DosTextWriter& 
     out.write_verbatim({b, static_cast<std::size_t>(e - b)});
   };
   while (text != end) {
-    // The line's '%' up to its end: its first CR or LF. A line (CRs dropped, LF kept) of more
-    // than one piece is not looked at further.
-    const std::size_t limit =
-        std::min<std::size_t>(static_cast<std::size_t>(end - text), kLinePiece + 1);
-    // Each stretch is taken as soon as the '%' that ends it is found.
+    // The line's '%' up to its end, its first CR or LF, piece by piece: each stretch is taken
+    // as soon as the '%' that ends it is found, and a stretch never runs into the next piece.
+    const std::size_t limit = static_cast<std::size_t>(end - text);
     std::size_t stop = limit, i = 0;
-    std::int64_t last = -1;  // the '%' before, or -1
+    std::int64_t last = -1;  // the '%' before in the piece, or -1
     bool taken = true;
-    Line line{hits_.data(), kWhole};
+    // The pieces before the last are kept in pieces_, their hits one after the other.
+    std::size_t piece_end = kLinePiece, first_hit = 0;
+    pieces_.clear();
+    Line line{line_hits_.data(), kWhole};
+    // The first '%' of a later piece: the piece before is kept, the scan starts afresh.
+    const auto next_piece = [&](std::size_t at) TOLVEK_COLD_LAMBDA {
+      pieces_.push_back({first_hit, line});
+      while (at >= piece_end) piece_end += kLinePiece;
+      first_hit += line.count;
+      line = Line{line_hits(first_hit), kWhole};
+      last = -1;
+    };
     const auto percent_at = [&](std::size_t at) {
+      if (at >= piece_end) [[unlikely]]
+        next_piece(at);
       if (last >= 0)
         taken = taken && take_stretch(line, text, static_cast<std::uint32_t>(last),
                                       at - static_cast<std::size_t>(last) - 1, end);
@@ -203,21 +207,25 @@ std::size_t OnePassScanner::expand_lines(std::string_view lines, DosTextWriter& 
     // Carriage returns are dropped when read: only one, right before the line feed, keeps the
     // line what it is in the file.
     const bool dos_line = stop + 1 < limit && text[stop] == '\r' && text[stop + 1] == '\n';
-    if (!taken || stop == limit || (text[stop] == '\r' && !dos_line) || stop + 1 > kLinePiece)
-      break;
+    if (!taken || stop == limit || (text[stop] == '\r' && !dos_line)) break;
     const std::size_t lf = stop + (dos_line ? 1 : 0);
-    if (line.count != 0) {
-      end_line(line);
+    const auto write_piece = [&](Line& piece, std::size_t first) {
+      if (piece.count == 0) return;
+      end_line(piece);
+      const Hit* const hits = line_hits_.data() + first;
       // Straight into the write buffer where it has room for all of it, and 16 bytes more.
-      if (char* to = out.room(expanded_size(line, pending, text) + 16)) {
-        pending = emit(text, end, pending, [&to](const char* b, const char* e, bool r) {
-          to = copy_piece(to, b, static_cast<std::size_t>(e - b), r);
-        });
+      if (char* to = out.room(expanded_size(piece, hits, pending, text) + 16)) {
+        pending = emit(hits, piece.count, text, end, pending,
+                       [&to](const char* b, const char* e, bool r) {
+                         to = copy_piece(to, b, static_cast<std::size_t>(e - b), r);
+                       });
         out.advance(to);
       } else {
-        pending = emit(text, end, pending, put);
+        pending = emit(hits, piece.count, text, end, pending, put);
       }
-    }
+    };
+    for (Piece& piece : pieces_) write_piece(piece.line, piece.first_hit);
+    write_piece(line, first_hit);
     if (!dos_line) {
       put(pending, text + lf);
       out.write_verbatim("\r\n");

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "expand/macro_values.h"
 #include "io/dos_text.h"
@@ -44,20 +45,41 @@ class OnePassScanner {
 
   // Expands whole lines from the start of `lines` (template bytes as read: from the start of a
   // line, carriage returns included, free of Ctrl-Z) and writes them to `out` as DOS text, for
-  // as long as each line is a single piece that the one-pass way takes whole. Returns the
+  // as long as the one-pass way takes each piece of a line, and the line has no carriage
+  // return but the one before its line feed. Returns the
   // bytes of `lines` taken and counts the lines in `taken_lines`; the line after them is for
   // the other ways. A failed write shows in out.ok().
   std::size_t expand_lines(std::string_view lines, DosTextWriter& out, std::uint64_t& taken_lines);
 
  private:
-  struct Line;
+  // The first occurrence of each macro found: the offset of its first '%' in the line.
+  struct Hit {
+    std::uint32_t at;
+    std::uint32_t macro;
+  };
+  // The scan of one line or piece.
+  struct Line {
+    Hit* hits;
+    std::uint8_t takes;  // kInPieces or kWhole
+    std::size_t count = 0;
+    std::uint64_t seen[2] = {0, 0};  // the macros found, by list position
+    bool previous_hit = false;       // the stretch before is a macro
+    std::size_t growth = 0;          // what the values add, less their names (wrapping)
+  };
   bool take_stretch(Line& line, const char* text, std::uint32_t at, std::size_t size,
                     const char* text_end) const;
   void end_line(Line& line);
   void take_values(const std::uint64_t (&look_up)[2], Line& line);
-  std::size_t expanded_size(const Line& line, const char* from, const char* text) const;
+  // The hits of a line's pieces from the `first`, with room for a piece's worth after them.
+  Hit* line_hits(std::size_t first) {
+    if (line_hits_.size() < first + kMacroCount) line_hits_.resize(first + kMacroCount);
+    return line_hits_.data() + first;
+  }
+  std::size_t expanded_size(const Line& line, const Hit* hits, const char* from,
+                            const char* text) const;
   template <class Put>
-  const char* emit(const char* text, const char* text_end, const char* from, Put put) const;
+  const char* emit(const Hit* hits, std::size_t count, const char* text, const char* text_end,
+                   const char* from, Put put) const;
 
   MacroValues& values_;
   // What the one-pass way needs of each macro.
@@ -71,13 +93,15 @@ class OnePassScanner {
   std::array<Entry, kMacroCount> macros_{};
   static_assert(kMacroCount <= 128, "two 64-bit words hold a bit for each macro");
   std::uint64_t looked_up_[2] = {0, 0};  // the macros whose values are taken for each line
-  // The first occurrence of each macro found: the offset of its first '%'.
-  struct Hit {
-    std::uint32_t at;
-    std::uint32_t macro;
-  };
-  std::array<Hit, kMacroCount> hits_{};
+  std::array<Hit, kMacroCount> hits_{};  // of the piece take_piece took
   std::size_t hit_count_ = 0;
+  // expand_lines: the hits of each piece of a line, one piece after the other.
+  std::vector<Hit> line_hits_;
+  struct Piece {
+    std::size_t first_hit = 0;
+    Line line{nullptr, 0};
+  };
+  std::vector<Piece> pieces_;
   std::array<std::string, kMacroCount> taken_;  // the values taken for the line
   std::string out_;
 };
