@@ -221,5 +221,41 @@ TEST(ReferenceEngine, WholeTemplatesGiveTheSameBytes) {
   }
 }
 
+// Formatted templates taken whole from the read buffer: the same bytes as line by line, with
+// formats, colons and '%' at the ends of lines among the ways a file ends them.
+TEST(ReferenceEngine, FormattedWholeTemplatesGiveTheSameBytes) {
+  std::mt19937 rng(20261225);
+  static const char* const tokens[] = {"%SL:>4%", "%NAME:*^20%", "%TIME:hh:mm|>9%", "%RATIO:.1%",
+                                       "%DATE%",  "%SL:x%",      "%NOTE%",          "% %",
+                                       "%NAME:",  "%C_FREE_MBD:08.3%"};
+  for (const char* board : kBoards) {
+    EngineAndReference t(board);
+    t.engine.set_formatted(true);
+    Expander by_line{t.reference};
+    by_line.set_formatted(true);
+    MemoryFileSystem fs;
+    for (int i = 0; i < 2000; ++i) {
+      std::string tmpl = random_template(rng);
+      for (int n = static_cast<int>(rng() % 12); n > 0; --n)
+        tmpl.insert(rng() % (tmpl.size() + 1), tokens[rng() % std::size(tokens)]);
+      fs.files["IN"] = tmpl;
+      fs.read_chunk = 1 + rng() % 300;
+      ASSERT_FALSE(process_file("IN", "OUT", t.engine, fs));
+      auto in = memory_file(tmpl);
+      DosTextReader reader(*in);
+      std::string want;
+      for (std::string_view piece; !(piece = reader.next(kFormattedLineLimit)).empty();) {
+        std::string line(piece);
+        by_line.expand(line);
+        for (char c : line) want += c == '\n' ? "\r\n" : std::string(1, c);
+      }
+      ASSERT_EQ(fs.files["OUT"], want) << "template: " << tmpl;
+      ASSERT_EQ(t.disks1.queries, t.disks2.queries) << "template: " << tmpl;
+      ASSERT_EQ(t.clock1.timer_reads, t.clock2.timer_reads) << "template: " << tmpl;
+    }
+    EXPECT_GT(t.engine.counts().whole_lines, 10000u);
+  }
+}
+
 }  // namespace
 }  // namespace tolvek

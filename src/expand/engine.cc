@@ -20,7 +20,7 @@ Expander::Expander(const ValueContext& ctx, MacroValues& values)
       formatter_(ctx, fixed_, values_) {}
 
 std::size_t Expander::expand_lines(std::string_view lines, DosTextWriter& out) {
-  if (!takes_whole_lines()) return 0;
+  if (formatted_) return formatter_.expand_lines(lines, out, counts_.whole_lines);
   return one_pass_.expand_lines(lines, out, counts_.whole_lines);
 }
 

@@ -40,12 +40,10 @@ class Expander {
 
   // Expands whole lines from the start of `lines` (template bytes as read: from the start of a
   // line, carriage returns included, free of Ctrl-Z) and writes them to `out` as DOS text, for
-  // as long as each line is a single piece that the one-pass way takes whole.
+  // as long as the one-pass way (or in formatted mode, the formatter) takes each line whole.
   // Returns the bytes of `lines` taken; the line after them is for expand(). A failed write
   // shows in out.ok().
   std::size_t expand_lines(std::string_view lines, DosTextWriter& out);
-  // Whether expand_lines takes any line: not in formatted mode.
-  bool takes_whole_lines() const { return !formatted_; }
 
   // How many lines and pieces went which way, for the benchmarks.
   struct Counts {

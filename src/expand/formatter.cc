@@ -1,5 +1,7 @@
 #include "expand/formatter.h"
 
+#include <cstring>
+
 #include "expand/clock_macros.h"
 #include "expand/format.h"
 #include "expand/keyword_table.h"
@@ -33,6 +35,49 @@ void Formatter::expand(std::string& line) {
   if (copied == 0) return;
   out.append(line, copied, std::string::npos);
   line.swap(out);
+}
+
+std::size_t Formatter::expand_lines(std::string_view lines, DosTextWriter& out,
+                                    std::uint64_t& taken_lines) {
+  const char* const begin = lines.data();
+  const char* const end = begin + lines.size();
+  const char* text = begin;
+  while (text != end && out.ok()) {
+    const auto* lf =
+        static_cast<const char*>(std::memchr(text, '\n', static_cast<std::size_t>(end - text)));
+    if (lf == nullptr) break;
+    const char* const content_end = lf != text && lf[-1] == '\r' ? lf - 1 : lf;
+    const auto size = static_cast<std::size_t>(content_end - text);
+    // A carriage return elsewhere is dropped when read: such a line goes the way of pieces.
+    if (size + 1 > kFormattedLineLimit || std::memchr(text, '\r', size) != nullptr) break;
+    expand_line({text, size}, out);
+    out.write_verbatim("\r\n");
+    text = lf + 1;
+    ++taken_lines;
+  }
+  return static_cast<std::size_t>(text - begin);
+}
+
+// The line without its end, straight from the read buffer: the text between the macros as it
+// stands (it holds no CR or LF), each value as DOS text.
+void Formatter::expand_line(std::string_view line, DosTextWriter& out) {
+  std::size_t copied = 0;
+  for (std::size_t at = line.find('%'); at != std::string_view::npos; at = line.find('%', at)) {
+    const FormattedToken t = formatted_token(line, at);
+    const int macro = t.size != 0 ? find_keyword(t.keyword) : -1;
+    if (macro >= 0) {
+      formatted_.clear();
+      if (append_formatted(static_cast<std::size_t>(macro), t.after_colon, t.has_colon,
+                           formatted_)) {
+        out.write_verbatim(line.substr(copied, at - copied));
+        out.write(formatted_);
+        copied = at += t.size;
+        continue;
+      }
+    }
+    ++at;
+  }
+  out.write_verbatim(line.substr(copied));
 }
 
 // Appends the macro's value as the text after its colon says; false, with nothing appended,

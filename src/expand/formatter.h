@@ -9,8 +9,12 @@
 
 #include "expand/formatted.h"
 #include "expand/macro_values.h"
+#include "io/dos_text.h"
 
 namespace tolvek {
+
+// Formatted templates (/F) are read in whole lines up to this many characters.
+inline constexpr std::size_t kFormattedLineLimit = 1 << 20;
 
 class Formatter {
  public:
@@ -21,7 +25,15 @@ class Formatter {
   // '%' stays and the search goes on at the next character. Values are never searched.
   void expand(std::string& line);
 
+  // Expands whole lines from the start of `lines` (template bytes as read: from the start of a
+  // line, carriage returns included, free of Ctrl-Z) and writes them to `out` as DOS text, for
+  // as long as a line has no carriage return but the one before its line feed and is no longer
+  // than kFormattedLineLimit. Returns the bytes of `lines` taken and counts the lines in
+  // `taken_lines`. A failed write shows in out.ok().
+  std::size_t expand_lines(std::string_view lines, DosTextWriter& out, std::uint64_t& taken_lines);
+
  private:
+  void expand_line(std::string_view line, DosTextWriter& out);
   bool append_formatted(std::size_t macro, std::string_view after_colon, bool has_colon,
                         std::string& out);
 
@@ -31,9 +43,9 @@ class Formatter {
   std::array<bool, kMacroCount> number_{};  // values that align right when formatted
   std::string last_format_;                 // the format parsed last, and what it gave
   ValueFormat last_value_format_;
-  ValueFormat whole_;  // a number's format without its precision
+  ValueFormat whole_;           // a number's format without its precision
   bool last_format_ok_ = true;  // the empty format: the value as it stands
-  std::string value_, out_;
+  std::string value_, out_, formatted_;
 };
 
 }  // namespace tolvek

@@ -55,7 +55,6 @@ OnePassScanner::OnePassScanner(const FixedValues& fixed, MacroValues& values)
   }
 }
 
-
 // The stretch after the '%' at `at` in `text`, `size` characters long; the text may be read up
 // to `text_end`.
 TOLVEK_INLINE bool OnePassScanner::take_stretch(Line& line, const char* text, std::uint32_t at,
@@ -126,7 +125,8 @@ std::size_t OnePassScanner::expanded_size(const Line& line, const Hit* hits, con
 // may be read from `begin`: text that far before `text_end`, or a padded value.
 template <class Put>
 TOLVEK_INLINE const char* OnePassScanner::emit(const Hit* hits, std::size_t count, const char* text,
-                                 const char* text_end, const char* from, Put put) const {
+                                               const char* text_end, const char* from,
+                                               Put put) const {
   for (std::size_t h = 0; h < count; ++h) {
     const Hit hit = hits[h];
     const Entry& e = macros_[hit.macro];
@@ -142,10 +142,9 @@ void OnePassScanner::expand(std::string& piece) {
   std::string& out = out_;
   out.clear();
   const char* const end = piece.data() + piece.size();
-  const char* rest = emit(hits_.data(), hit_count_, piece.data(), end, piece.data(),
-                          [&](const char* b, const char* e, bool) {
-    out.append(b, static_cast<std::size_t>(e - b));
-  });
+  const char* rest = emit(
+      hits_.data(), hit_count_, piece.data(), end, piece.data(),
+      [&](const char* b, const char* e, bool) { out.append(b, static_cast<std::size_t>(e - b)); });
   out.append(rest, static_cast<std::size_t>(end - rest));
   piece.swap(out);
 }

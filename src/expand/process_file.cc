@@ -19,10 +19,8 @@ bool expand_text(ReadFile& in, WriteFile& out, Expander& expander) {
       if (!ok) return false;
       continue;
     }
-    // Lines the one-pass way takes whole go from the read buffer straight to the write buffer.
-    if (const std::size_t taken = expander.takes_whole_lines()
-                                      ? expander.expand_lines(reader.buffered_lines(), writer)
-                                      : 0;
+    // Lines taken whole go from the read buffer straight to the write buffer.
+    if (const std::size_t taken = expander.expand_lines(reader.buffered_lines(), writer);
         taken != 0) {
       if (!writer.ok()) return false;
       reader.skip(taken);

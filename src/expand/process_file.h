@@ -10,9 +10,6 @@
 
 namespace tolvek {
 
-// Formatted templates (/F) are read in whole lines up to this many characters.
-inline constexpr std::size_t kFormattedLineLimit = 1 << 20;
-
 // The output name that stands for standard output.
 inline constexpr std::string_view kStandardOutputName = "-";
 
