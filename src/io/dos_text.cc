@@ -15,12 +15,24 @@ const char* find_byte(const char* p, const char* end, char c) {
 }
 
 // True when every CR in [p, end) is right before an LF and every LF right after a CR: text that
-// reading and writing as DOS text would give back unchanged.
+// reading and writing as DOS text would give back unchanged. Put another way, each byte is an
+// LF exactly when the byte before it is a CR (none before the first), and the last is no CR:
+// the LFs of 16 bytes stand where the CRs of the 16 bytes one before them do, 64 bytes a test.
 bool is_dos_text(const char* p, const char* end) {
-  for (p = find_any_of<'\r', '\n'>(p, end); p != end; p = find_any_of<'\r', '\n'>(p + 2, end)) {
-    if (*p == '\n' || p + 1 == end || p[1] != '\n') return false;
+  if (p == end) return true;
+  if (*p == '\n') return false;
+  const char* at = p + 1;
+  const auto differ = [](const char* q) { return byte_hits<'\n'>(q) ^ byte_hits<'\r'>(q - 1); };
+  for (; end - at >= 64; at += 64) {
+    if (any(differ(at) | differ(at + 16) | differ(at + 32) | differ(at + 48))) return false;
   }
-  return true;
+  for (; end - at >= 16; at += 16) {
+    if (any(differ(at))) return false;
+  }
+  for (; at != end; ++at) {
+    if ((*at == '\n') != (at[-1] == '\r')) return false;
+  }
+  return end[-1] != '\r';
 }
 }  // namespace
 

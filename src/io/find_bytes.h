@@ -34,6 +34,47 @@ unsigned byte_mask_sse2(const char* p) {
 }
 #endif
 
+// The same as a value that combines without leaving the vector registers: for tests over many
+// blocks at once, such as `any(hits(a) ^ hits(b))`.
+#if defined(__SSE2__)
+struct ByteHits {
+  __m128i v;
+};
+template <char... Bytes>
+ByteHits byte_hits(const char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i hits = _mm_setzero_si128();
+  ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(Bytes)))), ...);
+  return {hits};
+}
+inline ByteHits operator^(ByteHits a, ByteHits b) {
+  return {_mm_xor_si128(a.v, b.v)};
+}
+inline ByteHits operator|(ByteHits a, ByteHits b) {
+  return {_mm_or_si128(a.v, b.v)};
+}
+inline bool any(ByteHits h) {
+  return _mm_movemask_epi8(h.v) != 0;
+}
+#else
+struct ByteHits {
+  unsigned mask;
+};
+template <char... Bytes>
+ByteHits byte_hits(const char* p) {
+  return {byte_mask_plain<Bytes...>(p)};
+}
+inline ByteHits operator^(ByteHits a, ByteHits b) {
+  return {a.mask ^ b.mask};
+}
+inline ByteHits operator|(ByteHits a, ByteHits b) {
+  return {a.mask | b.mask};
+}
+inline bool any(ByteHits h) {
+  return h.mask != 0;
+}
+#endif
+
 template <char... Bytes>
 unsigned byte_mask(const char* p) {
 #if defined(__SSE2__)

@@ -37,6 +37,7 @@ TEST(FindBytes, MasksAndFindsAgreeWithAPlainLoop) {
       for (std::size_t i = 0; i < kByteBlock; ++i)
         naive |= unsigned{begin[at + i] == '\r' || begin[at + i] == '\n'} << i;
       EXPECT_EQ(plain, naive);
+      EXPECT_EQ(any(byte_hits<'\r', '\n'>(begin + at)), naive != 0);
 #if defined(__SSE2__)
       EXPECT_EQ((byte_mask_sse2<'\r', '\n'>(begin + at)), plain);
 #endif
