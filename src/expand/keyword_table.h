@@ -130,9 +130,9 @@ TOLVEK_INLINE int find_keyword(const char* stretch, std::size_t size, bool whole
   const int index = kTable.slots[slot_of(w, kTable.multiplier)] - 1;
   if (index < 0) return -1;
   const Entry& e = kTable.entries[static_cast<std::size_t>(index)];
-  return ((w.w[0] | e.letters.w[0]) == e.cased.w[0]) & ((w.w[1] | e.letters.w[1]) == e.cased.w[1])
-             ? index
-             : -1;
+  const bool same =
+      ((w.w[0] | e.letters.w[0]) == e.cased.w[0]) & ((w.w[1] | e.letters.w[1]) == e.cased.w[1]);
+  return same ? index : -1;
 }
 
 // The macro a keyword names, in either case, or -1 for none.
