@@ -13,8 +13,7 @@ namespace tolvek {
 // The board's records, with the user named by its [chain] usernum as the caller.
 inline HostData host_from(std::string_view description) {
   Board board;
-  const std::string error = parse_board(description, "test", board);
-  if (!error.empty()) throw std::runtime_error(error);
+  if (Failure f = parse_board(description, "test", board)) throw std::runtime_error(f.message);
   return host_data(board);
 }
 

@@ -31,7 +31,7 @@ bool ListFile::writes_standard_output() const {
 Failure read_list(const std::string& listname, FileSystem& fs, ListFile& list) {
   list = {listname, {}, {}};
   std::unique_ptr<ReadFile> file = fs.open_read(listname);
-  if (!file) return {kExitSystemData, "* Couldn't open listfile " + listname + ".\n\n"};
+  if (!file) return run_failure::cannot_open_list(listname);
   // Read whole before the first pair runs: a line that names the list itself as its output
   // replaces the file under that name, and the list is still the one the run found.
   DosTextReader reader(*file, 64 * 1024);
@@ -43,12 +43,10 @@ Failure read_list(const std::string& listname, FileSystem& fs, ListFile& list) {
     if (line.size() > kListLineLimit && error == ListError::none) error = ListError::no_output;
     switch (error) {
       case ListError::no_input:
-        list.error = {kExitUserList,
-                      "* Error in listfile " + listname + " (can't determine inputfile).\n\n"};
+        list.error = run_failure::list_without_input(listname);
         return {};
       case ListError::no_output:
-        list.error = {kExitUserList,
-                      "* Error in listfile " + listname + " (can't determine outputfile).\n\n"};
+        list.error = run_failure::list_without_output(listname);
         return {};
       case ListError::none:
         list.entries.push_back(entry);

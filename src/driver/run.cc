@@ -65,7 +65,7 @@ int run(std::span<const std::string_view> args, FileSystem& fs, Clock& clock, Di
     }
   } catch (const std::bad_alloc&) {
     // Unwinding has discarded the output being written; the previous one stays.
-    failure = {kExitMemory, "* Out of memory.\r\n"};
+    failure = run_failure::out_of_memory();
   }
   (screen_on_output ? errors : console).write(failure.message);
   return failure.code;

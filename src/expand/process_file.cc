@@ -44,14 +44,14 @@ bool expand_text(ReadFile& in, WriteFile& out, Expander& expander) {
 Failure process_file(const std::string& infn, const std::string& outfn, Expander& expander,
                      FileSystem& fs) {
   std::unique_ptr<ReadFile> in = fs.open_read(infn);
-  if (!in) return {kExitTemplate, "* Couldn't open " + infn + ".\r\n"};
+  if (!in) return run_failure::cannot_open_template(infn);
   // "-" is standard output: the screen for a host that shows a chain's output to the caller.
   std::unique_ptr<WriteFile> out =
       outfn == kStandardOutputName ? fs.open_standard_output() : fs.open_write(outfn, in.get());
-  if (!out) return {kExitOutput, "* Couldn't open " + outfn + ".\r\n"};
+  if (!out) return run_failure::cannot_open_output(outfn);
   // An output not written completely is dropped unclosed, so it never takes the old one's place.
   if (!expand_text(*in, *out, expander) || !out->close())
-    return {kExitWrite, "* Couldn't write " + outfn + ".\r\n"};
+    return run_failure::cannot_write_output(outfn);
   return {};
 }
 

@@ -37,7 +37,7 @@ void put_header(Record& rec, const Json& header) {
 }
 }  // namespace
 
-std::optional<JsonConfig> config_from_json(std::string_view text, std::string* why) {
+Expected<JsonConfig> config_from_json(std::string_view text) {
   try {
     const Json doc = Json::parse(text);
     const Json& c = doc.at("config");
@@ -63,8 +63,7 @@ std::optional<JsonConfig> config_from_json(std::string_view text, std::string* w
     out.tempdir_format = tempdir_format_of(c);
     return out;
   } catch (const Json::exception& e) {
-    if (why != nullptr) *why = e.what();
-    return std::nullopt;
+    return Failure{kExitSystemData, e.what()};
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/exit_status.h"
 #include "host/records.h"
 
 namespace tolvek {
@@ -19,9 +20,9 @@ struct JsonConfig {
   std::string tempdir_format;  // "e/%n/temp" where the file gives none
 };
 
-// nullopt when the text is not JSON, or lacks a key the run needs, or holds one of another type;
-// then `why`, where given, holds the parser's own message (the place, the key that is missing).
-std::optional<JsonConfig> config_from_json(std::string_view text, std::string* why = nullptr);
+// Fails when the text is not JSON, or lacks a key the run needs, or holds one of another type,
+// with the parser's own message (the place, the key that is missing).
+Expected<JsonConfig> config_from_json(std::string_view text);
 
 // Only the node's temporary directory pattern of a config.json; nullopt when it is not JSON.
 std::optional<std::string> tempdir_format_from_json(std::string_view text);

@@ -18,7 +18,7 @@ std::string config(const std::string& members) {
 }
 
 TEST(ConfigJson, FieldsWhereTheHostsConversionPutsThem) {
-  const std::optional<JsonConfig> c = config_from_json(config(R"(, "tempdir_format": "t/%n")"));
+  const Expected<JsonConfig> c = config_from_json(config(R"(, "tempdir_format": "t/%n")"));
   ASSERT_TRUE(c);
   const Record& r = c->syscfg;
   EXPECT_EQ(r.text(field(kConfigrec, "systemname")), "Board");
@@ -43,7 +43,7 @@ TEST(ConfigJson, TextsAreCutToTheFieldLessItsNul) {
   const std::string long_name(80, 'x');
   std::string text = config("");
   text.replace(text.find("\"Board\""), 7, "\"" + long_name + "\"");
-  const std::optional<JsonConfig> c = config_from_json(text);
+  const Expected<JsonConfig> c = config_from_json(text);
   ASSERT_TRUE(c);
   EXPECT_EQ(c->syscfg.text(field(kConfigrec, "systemname")), std::string(50, 'x'));
 }
@@ -56,6 +56,8 @@ TEST(ConfigJson, WhatIsNotAConfiguration) {
   const std::string cases[] = {
       "", "{", "[]", "{\"config\": 1}", no_datadir, text_as_number, config("").substr(0, 100)};
   for (const std::string& c : cases) EXPECT_FALSE(config_from_json(c)) << c;
+  // The reason names the key that is missing.
+  EXPECT_NE(config_from_json(no_datadir).error().message.find("datadir"), std::string::npos);
   EXPECT_FALSE(tempdir_format_from_json("not json"));
 }
 

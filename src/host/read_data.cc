@@ -11,10 +11,6 @@
 namespace tolvek {
 
 namespace {
-Failure cannot_open(int code, const std::string& name) {
-  return {code, "* Error opening " + name + ".\n\n"};
-}
-
 // Reads up to n bytes from the file's current position; short at the end of the file.
 std::vector<std::uint8_t> read_up_to(ReadFile& file, std::size_t n) {
   std::vector<std::uint8_t> bytes(n);
@@ -91,12 +87,12 @@ bool has_wwiv5_header(const Record& syscfg, std::uint64_t file_size) {
 Failure read_user(std::uint16_t un, HostData& host, FileSystem& fs) {
   const std::string path = join_dir(host.syscfg.text(field(kConfigrec, "datadir")), "USER.LST");
   std::unique_ptr<ReadFile> file = fs.open_host_file(path);
-  if (!file) return cannot_open(kExitUserList, path);
+  if (!file) return run_failure::cannot_open(kExitUserList, path);
   const std::int16_t reclen =
       static_cast<std::int16_t>(host.syscfg.signed_value(field(kConfigrec, "userreclen")));
   const std::uint64_t length = file->size().value_or(0);
   const std::uint64_t records = reclen > 0 ? length / static_cast<std::uint64_t>(reclen) : 0;
-  if (un >= records) return {kExitUserList, "* USER.LST file is corrupted.\n\n"};
+  if (un >= records) return run_failure::user_list_corrupted();
   // A record longer than a userrec gives its first 1024 bytes; a shorter one leaves the rest zero.
   std::vector<std::uint8_t> image;
   if (file->seek(static_cast<std::uint64_t>(reclen) * un)) {
@@ -111,7 +107,7 @@ Failure read_data(HostData& host, const std::optional<std::string>& handoff, Fil
   const std::string chain = handoff ? *handoff : handoff_name(fs.env("WWIV_INSTANCE"));
   {
     std::unique_ptr<ReadFile> file = fs.open_host_file(chain);
-    if (!file) return cannot_open(kExitHandoff, chain);
+    if (!file) return run_failure::cannot_open(kExitHandoff, chain);
     Handoff h = read_handoff(*file);
     host.usernum = h.usernum;
     host.curspeed = std::move(h.curspeed);
@@ -128,8 +124,9 @@ Failure read_data(HostData& host, const std::optional<std::string>& handoff, Fil
   } else {
     // A WWIV 5 board as its installer leaves it keeps its configuration in config.json only.
     const std::optional<std::string> json = read_config_json(fs);
-    std::optional<JsonConfig> config = json ? config_from_json(*json) : std::nullopt;
-    if (!config) return cannot_open(kExitSystemData, "CONFIG.DAT");
+    if (!json) return run_failure::cannot_open(kExitSystemData, "CONFIG.DAT");
+    Expected<JsonConfig> config = config_from_json(*json);
+    if (!config) return run_failure::cannot_open(kExitSystemData, "CONFIG.DAT");
     host.syscfg = std::move(config->syscfg);
     host.newuserpw = &kWwiv5NewUserPassword;
     host.wwiv5 = true;
@@ -139,7 +136,7 @@ Failure read_data(HostData& host, const std::optional<std::string>& handoff, Fil
   {
     const std::string path = join_dir(host.syscfg.text(field(kConfigrec, "datadir")), "STATUS.DAT");
     std::unique_ptr<ReadFile> file = fs.open_host_file(path);
-    if (!file) return cannot_open(kExitSystemData, path);
+    if (!file) return run_failure::cannot_open(kExitSystemData, path);
     host.status = Record(kStatusrec, read_up_to(*file, kStatusrec.size));
   }
   return read_user(static_cast<std::uint16_t>(host.usernum), host, fs);

@@ -17,7 +17,7 @@ class ReadDataTest : public ::testing::Test {
   MemoryFileSystem fs;
   Board board;
   void SetUp() override {
-    ASSERT_EQ(parse_board(R"(
+    ASSERT_FALSE(parse_board(R"(
 [config]
 datadir = DATA\
 [user 0]
@@ -26,8 +26,7 @@ name = SYSOP
 name = CALLER
 sl = 20
 )",
-                          "t", board),
-              "");
+                             "t", board));
     fs.files["CHAIN.TXT"] = "2\n";
     fs.files["CONFIG.DAT"] = bytes_of(board.syscfg);
     fs.files["DATA\\STATUS.DAT"] = std::string(151, '\0');

@@ -8,13 +8,13 @@
 namespace tolvek {
 
 namespace {
-std::string write_file(const std::filesystem::path& path, std::string_view bytes) {
+Failure write_file(const std::filesystem::path& path, std::string_view bytes) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
-  if (!out) return "cannot write " + path.string();
+  if (!out) return {kToolTrouble, "cannot write " + path.string()};
   return {};
 }
 
@@ -32,7 +32,7 @@ std::string directory_of(const Board& board, const Field& f) {
 }
 }  // namespace
 
-std::string write_board(const Board& board, const std::filesystem::path& dir) {
+Failure write_board(const Board& board, const std::filesystem::path& dir) {
   const std::filesystem::path data = dir / directory_of(board, field(kConfigrec, "datadir"));
   // Every relative directory the configuration names, so that every run mode works at once.
   for (const char* name : {"msgsdir", "gfilesdir", "datadir", "dloadsdir", "tempdir"}) {
@@ -40,13 +40,12 @@ std::string write_board(const Board& board, const std::filesystem::path& dir) {
     if (d.empty() || d.front() == '/' || d.find(':') != std::string::npos) continue;
     std::error_code ec;
     std::filesystem::create_directories(dir / d, ec);
-    if (ec) return "cannot make " + (dir / d).string() + ": " + ec.message();
+    if (ec) return {kToolTrouble, "cannot make " + (dir / d).string() + ": " + ec.message()};
   }
-  std::string error = write_file(dir / "CONFIG.DAT", image(board.syscfg));
-  if (error.empty()) error = write_file(data / "STATUS.DAT", image(board.status));
-  if (error.empty()) error = write_file(data / "USER.LST", user_list_image(board));
-  if (error.empty()) error = write_file(dir / "CHAIN.TXT", chain_image(board));
-  return error;
+  if (Failure f = write_file(dir / "CONFIG.DAT", image(board.syscfg))) return f;
+  if (Failure f = write_file(data / "STATUS.DAT", image(board.status))) return f;
+  if (Failure f = write_file(data / "USER.LST", user_list_image(board))) return f;
+  return write_file(dir / "CHAIN.TXT", chain_image(board));
 }
 
 }  // namespace tolvek

@@ -9,7 +9,6 @@
 
 namespace tolvek {
 
-// Returns what went wrong, empty on success.
-std::string write_board(const Board& board, const std::filesystem::path& dir);
+Failure write_board(const Board& board, const std::filesystem::path& dir);
 
 }  // namespace tolvek

@@ -30,7 +30,7 @@ void set_environment(const char* name, const std::string& value) {
 // writes for `node`, with the node as WWIV_INSTANCE, as the host starts its chains.
 std::optional<std::string> node_handoff(unsigned node) {
   if (system_files().open_host_file("CHAIN.TXT")) return std::nullopt;
-  const std::optional<std::string> json = read_whole_file("config.json");
+  const Expected<std::string> json = read_whole_file("config.json");
   if (!json) return std::nullopt;
   const std::string n = std::to_string(node);
   set_environment("WWIV_INSTANCE", n);
@@ -38,20 +38,11 @@ std::optional<std::string> node_handoff(unsigned node) {
 }
 }  // namespace
 
-std::optional<HostData> load_board(const BoardChoice& choice, std::string& error,
-                                   bool* mistake) {
-  if (mistake) *mistake = false;
-  const auto mistaken = [mistake] {
-    if (mistake) *mistake = true;
-    return std::nullopt;
-  };
+Expected<HostData> load_board(const BoardChoice& choice) {
   if (choice.dir) {
     std::error_code ec;
     std::filesystem::current_path(*choice.dir, ec);
-    if (ec) {
-      error = *choice.dir + ": " + ec.message();
-      return std::nullopt;
-    }
+    if (ec) return Failure{kToolTrouble, *choice.dir + ": " + ec.message()};
     std::optional<std::string> chain = choice.chain;
     if (!chain) chain = node_handoff(choice.node.value_or(1));
     HostData host;
@@ -59,23 +50,21 @@ std::optional<HostData> load_board(const BoardChoice& choice, std::string& error
       // "* Error opening CONFIG.DAT.\n\n" becomes "BOARDDIR: Error opening CONFIG.DAT."
       std::string why = f.message.substr(2);
       while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
-      error = *choice.dir + ": " + why;
       // The tools are not bound by the chain's fixed messages: a config.json in the place of
       // CONFIG.DAT says what is wrong with it.
-      std::string json_why;
       if (!system_files().open_host_file("CONFIG.DAT")) {
-        if (const std::optional<std::string> json = read_whole_file("config.json");
-            json && !config_from_json(*json, &json_why))
-          error = *choice.dir + ": config.json: " + json_why;
+        if (const Expected<std::string> json = read_whole_file("config.json")) {
+          if (const Expected<JsonConfig> config = config_from_json(*json); !config)
+            why = "config.json: " + config.error().message;
+        }
       }
-      return std::nullopt;
+      return Failure{kToolTrouble, *choice.dir + ": " + why};
     }
     if (choice.user) {
       host.usernum = static_cast<std::int16_t>(*choice.user);
-      if (Failure f = read_user(static_cast<std::uint16_t>(*choice.user), host, system_files())) {
-        error = *choice.dir + ": no user " + std::to_string(*choice.user) + " in USER.LST";
-        return mistaken();
-      }
+      if (Failure f = read_user(static_cast<std::uint16_t>(*choice.user), host, system_files()))
+        return Failure{kToolFindings,
+                       *choice.dir + ": no user " + std::to_string(*choice.user) + " in USER.LST"};
     }
     return host;
   }
@@ -83,24 +72,16 @@ std::optional<HostData> load_board(const BoardChoice& choice, std::string& error
   std::string name = "the sample board";
   if (choice.description) {
     name = *choice.description;
-    std::string reason;
-    const std::optional<std::string> read = read_whole_file(name, &reason);
-    if (!read) {
-      error = name + ": " + reason;
-      return std::nullopt;
-    }
+    const Expected<std::string> read = read_whole_file(name);
+    if (!read) return Failure{kToolTrouble, name + ": " + read.error().message};
     text = *read;
   }
   Board board;
-  if (std::string why = parse_board(text, name, board); !why.empty()) {
-    error = why;
-    return mistaken();
-  }
+  if (Failure mistakes = parse_board(text, name, board)) return mistakes;
   if (choice.user) {
-    if (!board.users.contains(*choice.user)) {
-      error = name + ": no [user " + std::to_string(*choice.user) + "] section";
-      return mistaken();
-    }
+    if (!board.users.contains(*choice.user))
+      return Failure{kToolFindings,
+                     name + ": no [user " + std::to_string(*choice.user) + "] section"};
     board.chain_lines[0] = std::to_string(*choice.user);
   }
   return host_data(board);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "base/exit_status.h"
 #include "host/host_data.h"
 
 namespace tolvek {
@@ -20,11 +21,9 @@ struct BoardChoice {
 // Loads the board. A --dir board becomes the current directory, as for a chain; without
 // --chain, a WWIV 5 board (config.json) gives its node's hand-off file as the host writes it
 // (tempdir_format, e/N/temp/chain.txt), for the node of --node (1 by default), and the node's
-// temporary directory to %TEMPDIR%. On failure, `error` says "FILE: reason".
-// `mistake` tells a description with mistakes, or a user it lacks (exit status 1), from a file
-// that cannot be read (2).
-std::optional<HostData> load_board(const BoardChoice& choice, std::string& error,
-                                   bool* mistake = nullptr);
+// temporary directory to %TEMPDIR%. A failure says "FILE: reason", with the exit status 1 for a
+// description with mistakes or a user it lacks, 2 for a file that cannot be read.
+Expected<HostData> load_board(const BoardChoice& choice);
 
 // The sample board's description (examples/board/board.txt), built into the programs.
 std::string_view sample_board_description();

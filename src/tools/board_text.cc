@@ -128,8 +128,8 @@ std::string set_number(Record& rec, const Field& f, std::string_view v, std::siz
 }
 
 bool is_integer(FieldType t) {
-  return t == FieldType::chr || t == FieldType::u8 || t == FieldType::u16 ||
-         t == FieldType::u32 || t == FieldType::i16 || t == FieldType::i32;
+  return t == FieldType::chr || t == FieldType::u8 || t == FieldType::u16 || t == FieldType::u32 ||
+         t == FieldType::i16 || t == FieldType::i32;
 }
 
 // An array of numbers, such as a caller's ten colours: all of them, apart by commas or blanks.
@@ -221,7 +221,9 @@ std::vector<BoardKey> board_keys() {
   return keys;
 }
 
-std::string set_field(Record& rec, std::string_view key, std::string_view raw) {
+namespace {
+// What is wrong with setting the field, empty when it is set.
+std::string field_mistake(Record& rec, std::string_view key, std::string_view raw) {
   std::string value;
   if (!unquote(trim(raw), value)) return "bad quoted text";
   if (const Field* f = find_field(rec.layout(), key)) {
@@ -262,8 +264,15 @@ std::string set_field(Record& rec, std::string_view key, std::string_view raw) {
   }
   return unknown_key(section_of(rec), key);
 }
+}  // namespace
 
-std::string parse_board(std::string_view text, std::string_view filename, Board& board) {
+Failure set_field(Record& rec, std::string_view key, std::string_view value) {
+  std::string why = field_mistake(rec, key, value);
+  if (why.empty()) return {};
+  return {kToolFindings, std::move(why)};
+}
+
+Failure parse_board(std::string_view text, std::string_view filename, Board& board) {
   bool userreclen_set = false;
   Record* section = nullptr;
   bool chain = false;
@@ -338,14 +347,15 @@ std::string parse_board(std::string_view text, std::string_view filename, Board&
       mistake(prefix + "key outside a section");
       continue;
     }
-    if (std::string error = set_field(*section, key, value); !error.empty()) {
+    if (std::string error = field_mistake(*section, key, value); !error.empty()) {
       mistake(prefix + error);
       continue;
     }
     if (section == &board.syscfg && key == "userreclen") userreclen_set = true;
   }
   if (!userreclen_set) board.syscfg.set_number(field(kConfigrec, "userreclen"), kUserrec.size);
-  return errors;
+  if (errors.empty()) return {};
+  return {kToolFindings, std::move(errors)};
 }
 
 HostData host_data(const Board& board) {

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/exit_status.h"
 #include "host/host_data.h"
 #include "host/records.h"
 
@@ -37,12 +38,12 @@ struct Board {
   std::array<std::string, 20> chain_lines;  // the hand-off file, line 1 to 20
 };
 
-// Fills `board` from a description; returns its mistakes, a line each ("file:line: key: what is
-// wrong"), empty when there are none.
-std::string parse_board(std::string_view text, std::string_view filename, Board& board);
+// Fills `board` from a description; fails with its mistakes, a line each ("file:line: key: what
+// is wrong").
+Failure parse_board(std::string_view text, std::string_view filename, Board& board);
 
-// Sets one field (or bit member) from its text; returns what is wrong, empty on success.
-std::string set_field(Record& rec, std::string_view key, std::string_view value);
+// Sets one field (or bit member) from its text; fails with what is wrong.
+Failure set_field(Record& rec, std::string_view key, std::string_view value);
 
 // A key that a description may set: its section ("config", "status", "user", "chain"), name,
 // and what it takes ("text, at most 50 characters", "0 to 65535" ...).

@@ -12,6 +12,11 @@
 
 namespace {
 constexpr const char* kUsage = "usage: tolvek-docs markdown|roff BOARD.TXT [TEMPLATE [OUTPUT]]\n";
+
+// A file that cannot be read or written (2), or a description or template with mistakes (1).
+int fail(const std::string& what, int code = tolvek::kToolTrouble) {
+  return tolvek::report("tolvek-docs", {code, what});
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -25,42 +30,29 @@ int main(int argc, char** argv) {
   argc -= optind - 1;
   if (argc < 3 || (std::string(argv[1]) != "markdown" && std::string(argv[1]) != "roff"))
     return tolvek::usage_error("tolvek-docs", "", kUsage);
-  const std::optional<std::string> description = tolvek::read_whole_file(argv[2]);
+  const tolvek::Expected<std::string> description = tolvek::read_whole_file(argv[2]);
+  if (!description) return fail("cannot read " + std::string(argv[2]));
   tolvek::Board board;
-  if (!description) {
-    std::cerr << "tolvek-docs: cannot read " << argv[2] << "\n";
-    return 1;
-  }
-  if (std::string error = tolvek::parse_board(*description, argv[2], board); !error.empty()) {
-    std::cerr << "tolvek-docs: " << error << "\n";
-    return 1;
-  }
+  if (tolvek::Failure mistakes = tolvek::parse_board(*description, argv[2], board))
+    return tolvek::report("tolvek-docs", mistakes);
   const tolvek::HostData host = tolvek::host_data(board);
   const auto format = std::string(argv[1]) == "roff" ? tolvek::ReferenceFormat::roff
                                                      : tolvek::ReferenceFormat::markdown;
   std::string text = tolvek::macro_reference(host, format);
   if (argc >= 4) {
     std::string tmpl = tolvek::read_whole_file(argv[3]).value_or("");
-    if (tmpl.empty()) {
-      std::cerr << "tolvek-docs: cannot read " << argv[3] << "\n";
-      return 1;
-    }
+    if (tmpl.empty()) return fail("cannot read " + std::string(argv[3]));
     const std::size_t at = tmpl.find("@MACROS@\n");
-    if (at == std::string::npos) {
-      std::cerr << "tolvek-docs: no @MACROS@ line in " << argv[3] << "\n";
-      return 1;
-    }
+    if (at == std::string::npos)
+      return fail("no @MACROS@ line in " + std::string(argv[3]), tolvek::kToolFindings);
     text = tmpl.replace(at, 9, text);
   }
   if (argc >= 5) {
     std::ofstream out(argv[4], std::ios::binary | std::ios::trunc);
     out << text;
-    if (!out.flush()) {
-      std::cerr << "tolvek-docs: cannot write " << argv[4] << "\n";
-      return 1;
-    }
-    return 0;
+    if (!out.flush()) return fail("cannot write " + std::string(argv[4]));
+    return tolvek::kToolDone;
   }
   std::cout << text;
-  return std::cout.flush() ? 0 : 1;
+  return std::cout.flush() ? tolvek::kToolDone : fail("cannot write standard output");
 }

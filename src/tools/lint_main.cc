@@ -42,9 +42,8 @@ int main(int argc, char** argv) {
       true);
   opterr = 0;
   for (int code; (code = getopt_long(argc, argv, ":h", long_opts.data(), nullptr)) != -1;) {
-    std::string error;
-    if (take_board_option(code, optarg, choice, error)) {
-      if (!error.empty()) return usage(error);
+    if (is_board_option(code)) {
+      if (Failure f = take_board_option(code, optarg, choice)) return usage(f.message);
     } else if (answer_help_or_version(code, "tolvek-lint", kUsage)) {
       return 0;
     } else if (code == kFormat) {
@@ -62,25 +61,16 @@ int main(int argc, char** argv) {
   if (names.empty()) return usage("no template");
   std::vector<std::string> paths;
   for (const std::string& name : names) {
-    std::string reason;
-    const std::optional<std::string> path = readable_template(name, reason, choice.dir);
-    if (!path) {
-      std::fprintf(stderr, "tolvek-lint: %s: %s\n", name.c_str(), reason.c_str());
-      return 2;
-    }
+    const Expected<std::string> path = readable_template(name, choice.dir);
+    if (!path) return report("tolvek-lint", path.error());
     paths.push_back(*path);
   }
-  std::optional<HostData> host;
+  std::optional<Expected<HostData>> host;
   std::optional<ValueContext> board;
   if (choice.description || choice.dir) {
-    std::string error;
-    bool mistake = false;
-    host = load_board(choice, error, &mistake);
-    if (!host) {
-      std::fprintf(stderr, "tolvek-lint: %s\n", error.c_str());
-      return mistake ? 1 : 2;
-    }
-    board.emplace(ValueContext{*host, system_clock(), system_disks()});
+    host.emplace(load_board(choice));
+    if (!*host) return report("tolvek-lint", host->error());
+    board.emplace(ValueContext{**host, system_clock(), system_disks()});
     options.board = &*board;
   }
   std::size_t count = 0;

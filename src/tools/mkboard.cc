@@ -29,6 +29,10 @@ void print_keys() {
     std::printf("  %-22s %s\n", k.key.c_str(), k.takes.c_str());
   }
 }
+
+int report(const tolvek::Failure& failure) {
+  return tolvek::report("tolvek-mkboard", failure);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,34 +50,24 @@ int main(int argc, char** argv) {
   }
   if (argc - optind != 2) return tolvek::usage_error("tolvek-mkboard", "", kUsage);
   argv += optind - 1;  // the description and the directory, as argv[1] and argv[2]
-  std::string reason;
-  const std::optional<std::string> text = tolvek::read_whole_file(argv[1], &reason);
+  const tolvek::Expected<std::string> text = tolvek::read_whole_file(argv[1]);
   if (!text) {
-    std::cerr << "tolvek-mkboard: cannot read " << argv[1] << ": " << reason << "\n";
-    return 2;
+    return report({tolvek::kToolTrouble,
+                   "cannot read " + std::string(argv[1]) + ": " + text.error().message});
   }
   tolvek::Board board;
   // Every mistake, a line each; nothing is written then.
-  if (const std::string errors = tolvek::parse_board(*text, argv[1], board); !errors.empty()) {
-    for (std::size_t at = 0; at <= errors.size();) {
-      const std::size_t nl = std::min(errors.find('\n', at), errors.size());
-      std::cerr << "tolvek-mkboard: " << errors.substr(at, nl - at) << "\n";
-      at = nl + 1;
-    }
-    return 1;
-  }
+  if (tolvek::Failure mistakes = tolvek::parse_board(*text, argv[1], board))
+    return report(mistakes);
   // A caller without a record would be a blank screen, not a board.
   if (const std::string& n = board.chain_lines[0]; !n.empty()) {
     const auto user = static_cast<std::uint16_t>(tolvek::decimal16(n));
     if (!board.users.contains(user)) {
-      std::cerr << "tolvek-mkboard: " << argv[1] << ": [chain] usernum " << n << " has no [user "
-                << user << "] section\n";
-      return 1;
+      return report({tolvek::kToolFindings, std::string(argv[1]) + ": [chain] usernum " + n +
+                                                " has no [user " + std::to_string(user) +
+                                                "] section"});
     }
   }
-  if (std::string error = tolvek::write_board(board, argv[2]); !error.empty()) {
-    std::cerr << "tolvek-mkboard: " << error << "\n";
-    return 2;
-  }
-  return 0;
+  if (tolvek::Failure f = tolvek::write_board(board, argv[2])) return report(f);
+  return tolvek::kToolDone;
 }

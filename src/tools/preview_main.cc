@@ -86,8 +86,7 @@ class ScreenOutput final : public tolvek::WriteFile {
 
 // A file that cannot be read or written, as every tool reports it: exit status 2.
 int fail(const std::string& what) {
-  std::fprintf(stderr, "tolvek-preview: %s\n", what.c_str());
-  return 2;
+  return tolvek::report("tolvek-preview", {tolvek::kToolTrouble, what});
 }
 
 int usage(const std::string& what) {
@@ -112,22 +111,17 @@ class MemoryOutput final : public tolvek::WriteFile {
 // Draws the screen into `file`, replaced whole or not at all.
 int write_picture(const std::string& screen, const tolvek::PictureOptions& options,
                   const std::string& file) {
-  std::string error;
-  const std::optional<std::string> png = tolvek::screen_png(screen, options, error);
-  if (!png) {
-    std::fprintf(stderr, "tolvek-preview: %s: cannot be drawn: %s\n", file.c_str(), error.c_str());
-    return 2;
-  }
+  const tolvek::Expected<std::string> png = tolvek::screen_png(screen, options);
+  if (!png) return fail(file + ": cannot be drawn: " + png.error().message);
   errno = 0;
   std::unique_ptr<tolvek::WriteFile> out = tolvek::system_files().open_write(file, nullptr);
   if (!out || !out->write(png->data(), png->size()) || !out->close()) {
     const int why = errno;
     out.reset();  // an unfinished picture is dropped
-    std::fprintf(stderr, "tolvek-preview: %s: cannot be written%s%s\n", file.c_str(),
-                 why != 0 ? ": " : "", why != 0 ? std::strerror(why) : "");
-    return 2;
+    return fail(file + ": cannot be written" +
+                (why != 0 ? std::string(": ") + std::strerror(why) : ""));
   }
-  return 0;
+  return tolvek::kToolDone;
 }
 #endif
 }  // namespace
@@ -158,9 +152,8 @@ int main(int argc, char** argv) {
       true);
   opterr = 0;
   for (int code; (code = getopt_long(argc, argv, ":h", options.data(), nullptr)) != -1;) {
-    std::string error;
-    if (take_board_option(code, optarg, choice, error)) {
-      if (!error.empty()) return usage(error);
+    if (is_board_option(code)) {
+      if (Failure f = take_board_option(code, optarg, choice)) return usage(f.message);
     } else if (answer_help_or_version(code, "tolvek-preview", kUsage)) {
       return 0;
     } else if (code == kAt) {
@@ -195,16 +188,11 @@ int main(int argc, char** argv) {
   if (picture && utf8) return usage("--raw and --utf8 do not go with --png");
   if (!picture && look_given) return usage("--columns and --ice go with --png");
 #endif
-  std::string reason;
-  const std::optional<std::string> path = readable_template(*name, reason, choice.dir);
-  if (!path) return fail(*name + ": " + reason);
-  std::string error;
-  bool mistake = false;
-  const std::optional<HostData> host = load_board(choice, error, &mistake);
-  if (!host) {
-    const int code = fail(error);
-    return mistake ? 1 : code;  // a board description's mistakes are findings
-  }
+  const Expected<std::string> path = readable_template(*name, choice.dir);
+  if (!path) return report("tolvek-preview", path.error());
+  // A board description's mistakes are findings (1), a file that cannot be read is 2.
+  const Expected<HostData> host = load_board(choice);
+  if (!host) return report("tolvek-preview", host.error());
   std::unique_ptr<ReadFile> in = system_files().open_read(*path);
   if (!in) return fail(*name + ": cannot be opened");
   Clock& clock = fixed ? static_cast<Clock&>(*fixed) : system_clock();
@@ -223,5 +211,5 @@ int main(int argc, char** argv) {
   if (!raw) out = std::make_unique<ColouredOutput>(std::move(out), caller_colours(*host));
   if (!expand_text(*in, *out, expander) || !out->close())
     return fail("standard output: " + std::string(std::strerror(errno)));
-  return 0;
+  return kToolDone;
 }

@@ -6,14 +6,10 @@
 
 namespace tolvek {
 
-std::optional<std::string> screen_png(std::string_view screen, const PictureOptions& options,
-                                      std::string& error) {
+Expected<std::string> screen_png(std::string_view screen, const PictureOptions& options) {
   ansilove_ctx ctx{};
   ansilove_options opts{};
-  if (ansilove_init(&ctx, &opts) != 0) {
-    error = ansilove_error(&ctx);
-    return std::nullopt;
-  }
+  if (ansilove_init(&ctx, &opts) != 0) return Failure{kToolTrouble, ansilove_error(&ctx)};
   opts.font = ANSILOVE_FONT_CP437;
   opts.bits = 8;
   opts.columns = static_cast<std::int16_t>(options.columns);
@@ -22,12 +18,12 @@ std::optional<std::string> screen_png(std::string_view screen, const PictureOpti
   std::vector<std::uint8_t> bytes(screen.begin(), screen.end());
   ctx.buffer = bytes.data();
   ctx.length = bytes.size();
-  std::optional<std::string> png;
+  Expected<std::string> png = Failure{};
   if (ansilove_ansi(&ctx, &opts) == 0 && ctx.png.buffer != nullptr && ctx.png.length > 0) {
-    png.emplace(reinterpret_cast<const char*>(ctx.png.buffer),
-                static_cast<std::size_t>(ctx.png.length));
+    png = std::string(reinterpret_cast<const char*>(ctx.png.buffer),
+                      static_cast<std::size_t>(ctx.png.length));
   } else {
-    error = ansilove_error(&ctx);
+    png = Failure{kToolTrouble, ansilove_error(&ctx)};
   }
   ctx.buffer = nullptr;
   ctx.length = 0;

@@ -2,9 +2,10 @@
 // sequences), drawn as an IBM PC draws them, in the VGA font and its 16 colours, as a PNG.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/exit_status.h"
 
 namespace tolvek {
 
@@ -13,9 +14,8 @@ struct PictureOptions {
   bool ice = false;  // the blink bit brightens the background instead
 };
 
-// The PNG image of `screen`: 8 pixels a column, 16 a line. Nothing when it cannot be drawn,
-// with the reason in `error`.
-std::optional<std::string> screen_png(std::string_view screen, const PictureOptions& options,
-                                      std::string& error);
+// The PNG image of `screen`: 8 pixels a column, 16 a line; when it cannot be drawn, the
+// library's reason.
+Expected<std::string> screen_png(std::string_view screen, const PictureOptions& options);
 
 }  // namespace tolvek

@@ -1,5 +1,6 @@
 #include "tools/tool_args.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -27,8 +28,11 @@ std::vector<option> long_options(std::initializer_list<option> own, bool board) 
   return all;
 }
 
-bool take_board_option(int code, const char* value, BoardChoice& choice, std::string& error) {
-  if (code < kBoardCode || code > kNodeCode) return false;
+bool is_board_option(int code) {
+  return code >= kBoardCode && code <= kNodeCode;
+}
+
+Failure take_board_option(int code, const char* value, BoardChoice& choice) {
   const std::string v = value != nullptr ? value : "";
   if (code == kBoardCode) choice.description = v;
   if (code == kDirCode) choice.dir = v;
@@ -38,14 +42,14 @@ bool take_board_option(int code, const char* value, BoardChoice& choice, std::st
     const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
     const bool user = code == kUserCode;
     if (ec != std::errc() || end != v.data() + v.size() || n > 65535 || (!user && n == 0)) {
-      error = user ? "--user takes a user number, not \"" + v + "\""
-                   : "--node takes a node number from 1, not \"" + v + "\"";
-      return true;
+      return {kToolTrouble, user ? "--user takes a user number, not \"" + v + "\""
+                                 : "--node takes a node number from 1, not \"" + v + "\""};
     }
     (user ? choice.user : choice.node) = n;
   }
-  if (choice.description && choice.dir) error = "--board and --dir do not go together";
-  return true;
+  if (choice.description && choice.dir)
+    return {kToolTrouble, "--board and --dir do not go together"};
+  return {};
 }
 
 std::string option_mistake(int code, char* const* argv) {
@@ -71,11 +75,24 @@ bool answer_help_or_version(int code, const char* program, const char* usage) {
 int usage_error(const char* program, const std::string& what, const char* usage) {
   if (!what.empty()) std::fprintf(stderr, "%s: %s\n", program, what.c_str());
   std::fputs(usage, stderr);
-  return 2;
+  return kToolTrouble;
 }
 
-std::optional<std::string> readable_template(const std::string& name, std::string& reason,
-                                             const std::optional<std::string>& board_dir) {
+int report(const char* program, const Failure& failure) {
+  const std::string& what = failure.message;
+  for (std::size_t at = 0; at <= what.size();) {
+    const std::size_t nl = std::min(what.find('\n', at), what.size());
+    std::fprintf(stderr, "%s: %.*s\n", program, static_cast<int>(nl - at), what.data() + at);
+    at = nl + 1;
+  }
+  return failure.code;
+}
+
+Expected<std::string> readable_template(const std::string& name,
+                                        const std::optional<std::string>& board_dir) {
+  const auto failure = [&name](int error) {
+    return Failure{kToolTrouble, name + ": " + std::strerror(error)};
+  };
   std::error_code ec;
   std::filesystem::path path = std::filesystem::absolute(name, ec);
   // A template of the board's, named as the board names it (gfiles/welcome.inp).
@@ -84,15 +101,9 @@ std::optional<std::string> readable_template(const std::string& name, std::strin
     const std::filesystem::path in_board = std::filesystem::absolute(*board_dir, ec) / name;
     if (std::filesystem::exists(in_board, ec)) path = in_board;
   }
-  if (ec || std::filesystem::is_directory(path, ec)) {
-    reason = std::strerror(ec ? ec.value() : EISDIR);
-    return std::nullopt;
-  }
+  if (ec || std::filesystem::is_directory(path, ec)) return failure(ec ? ec.value() : EISDIR);
   std::FILE* f = std::fopen(path.string().c_str(), "rb");
-  if (f == nullptr) {
-    reason = std::strerror(errno);
-    return std::nullopt;
-  }
+  if (f == nullptr) return failure(errno);
   std::fclose(f);
   return path.string();
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/exit_status.h"
 #include "tools/board_source.h"
 
 namespace tolvek {
@@ -26,9 +27,10 @@ inline constexpr int kVersionCode = 0x1FF;
 // --node) where `board`, then --help and --version, and the terminator.
 std::vector<option> long_options(std::initializer_list<option> own, bool board);
 
-// Takes the board option of getopt_long's `code` with its value; false when `code` is no board
-// option, and `error` set when it is one but malformed.
-bool take_board_option(int code, const char* value, BoardChoice& choice, std::string& error);
+// Whether getopt_long's `code` is a board option, and taking it with its value: fails with a
+// usage mistake when it is malformed.
+bool is_board_option(int code);
+Failure take_board_option(int code, const char* value, BoardChoice& choice);
 
 // What getopt_long's '?' (an unknown option) or ':' (a value missing) says, for usage_error.
 std::string option_mistake(int code, char* const* argv);
@@ -40,9 +42,14 @@ bool answer_help_or_version(int code, const char* program, const char* usage);
 // A usage error: "PROGRAM: what", then the usage, on standard error; returns the exit status 2.
 int usage_error(const char* program, const std::string& what, const char* usage);
 
+// A failure as every tool reports it: each line of its message after "PROGRAM: " on standard
+// error; returns its exit status.
+int report(const char* program, const Failure& failure);
+
 // A template named on the command line, made absolute before a --dir board becomes the current
-// directory: as given, or else within the board's directory; the reason when it cannot be read.
-std::optional<std::string> readable_template(const std::string& name, std::string& reason,
-                                             const std::optional<std::string>& board_dir = {});
+// directory: as given, or else within the board's directory; "NAME: reason" when it cannot be
+// read.
+Expected<std::string> readable_template(const std::string& name,
+                                        const std::optional<std::string>& board_dir = {});
 
 }  // namespace tolvek

@@ -6,27 +6,19 @@
 
 namespace tolvek {
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path, std::string* reason) {
+Expected<std::string> read_whole_file(const std::filesystem::path& path) {
+  const auto failure = [](int error) { return Failure{kToolTrouble, std::strerror(error)}; };
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    if (reason) *reason = std::strerror(EISDIR);
-    return std::nullopt;
-  }
+  if (std::filesystem::is_directory(path, ec)) return failure(EISDIR);
   std::FILE* f = std::fopen(path.string().c_str(), "rb");
-  if (f == nullptr) {
-    if (reason) *reason = std::strerror(errno);
-    return std::nullopt;
-  }
+  if (f == nullptr) return failure(errno);
   std::string bytes;
   char buf[65536];
   for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
   const bool failed = std::ferror(f) != 0;
   const int error = errno;
   std::fclose(f);
-  if (failed) {
-    if (reason) *reason = std::strerror(error);
-    return std::nullopt;
-  }
+  if (failed) return failure(error);
   return bytes;
 }
 

@@ -2,13 +2,13 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
+
+#include "base/exit_status.h"
 
 namespace tolvek {
 
-// The file's bytes; nullopt when it cannot be read, with the system's reason in `reason`.
-std::optional<std::string> read_whole_file(const std::filesystem::path& path,
-                                           std::string* reason = nullptr);
+// The file's bytes; when it cannot be read, the system's reason ("No such file or directory").
+Expected<std::string> read_whole_file(const std::filesystem::path& path);
 
 }  // namespace tolvek

@@ -78,7 +78,7 @@ TEST_F(ColourTest, OnlyExactlySlashA) {
 // A caller without ANSI sees the text without its codes and gets no escape sequence.
 TEST_F(ColourTest, CallerWithoutAnsi) {
   Board board = board_of(kBoard);
-  ASSERT_EQ(set_field(board.users.at(1), "sysstatus", "0"), "");
+  ASSERT_FALSE(set_field(board.users.at(1), "sysstatus", "0"));
   write_board(dir.path(), board);
   const Result r = run_tolvek(dir.path(), {"/A", "/I:T.INP", "/O:-"});
   EXPECT_EQ(r.exit_code, 0);

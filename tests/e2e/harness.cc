@@ -171,14 +171,12 @@ std::vector<std::string> strays(const std::filesystem::path& dir,
 
 Board board_of(std::string_view description) {
   Board board;
-  if (std::string error = parse_board(description, "board", board); !error.empty())
-    throw std::runtime_error(error);
+  if (Failure f = parse_board(description, "board", board)) throw std::runtime_error(f.message);
   return board;
 }
 
 void write_board(const std::filesystem::path& dir, const Board& board) {
-  if (std::string error = tolvek::write_board(board, dir); !error.empty())
-    throw std::runtime_error(error);
+  if (Failure f = tolvek::write_board(board, dir)) throw std::runtime_error(f.message);
 }
 
 void write_board(const std::filesystem::path& dir, std::string_view description) {
