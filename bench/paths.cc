@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
   std::printf("%-14s %10s %8s %8s %8s %8s\n", "template", "lines", "no '%'", "whole", "pieces",
               "full");
   for (int i = 1; i < argc; ++i) {
-    Expander expander(ValueContext{host, system_clock(), system_disks()});
+    SystemDisks disks(system_files());
+    Expander expander(ValueContext{host, system_clock(), disks});
     std::unique_ptr<ReadFile> in = fs.open_read(argv[i]);
     if (!in) return std::fprintf(stderr, "can't open %s\n", argv[i]), 1;
     Discard out;

@@ -6,6 +6,8 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv, argv + argc);
-  return tolvek::run(args, tolvek::system_files(), tolvek::system_clock(), tolvek::system_disks(),
-                     tolvek::standard_output(), tolvek::standard_error());
+  tolvek::FileSystem& files = tolvek::system_files();
+  tolvek::SystemDisks disks(files);
+  return tolvek::run(args, files, tolvek::system_clock(), disks, tolvek::standard_output(),
+                     tolvek::standard_error());
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "expand/macros.h"
+#include "expand/value_kinds.h"
 
 namespace tolvek {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "expand/macros.h"
+#include "expand/value_kinds.h"
 #include "host/records.h"
 
 namespace tolvek {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/ascii.h"
+#include "expand/value_kinds.h"
 #include "host/host_data.h"
 #include "host/records.h"
 
@@ -35,23 +36,6 @@ enum class Source : std::uint8_t {
 
 // The record a field macro reads.
 enum class HostRecord : std::uint8_t { user, config, status };
-
-// How a field's value is shown.
-enum class Show : std::uint8_t {
-  plain,  // text as stored, numbers as unsigned decimal over the field's width
-  gold,   // float truncated toward zero
-  ratio,  // "%-5.3f"
-  bias,   // "%.3f"
-  flag,   // Y when not zero, N when zero
-};
-
-// The unit of a free-space macro.
-enum class Unit : std::uint8_t {
-  bytes,
-  kilobytes,      // "%.f"
-  megabytes_2dp,  // "%.2f"
-  megabytes,      // "%.f"
-};
 
 struct Macro {
   std::string_view name;  // as templates write it, percent signs included

@@ -5,6 +5,8 @@
 
 namespace tolvek {
 
+class FileSystem;
+
 class DiskSpace {
  public:
   virtual ~DiskSpace() = default;
@@ -12,7 +14,15 @@ class DiskSpace {
   virtual std::uint64_t free_bytes(int drive) = 0;
 };
 
-// The platform's drives (see the README for how C: to F: are mapped).
-DiskSpace& system_disks();
+// The platform's drives (see the README for how C: to F: are mapped): drive X is the directory
+// that TOLVEK_DRIVE_X names in the environment `files` reads, or else the platform's own drive X.
+class SystemDisks final : public DiskSpace {
+ public:
+  explicit SystemDisks(FileSystem& files) : files_(files) {}
+  std::uint64_t free_bytes(int drive) override;
+
+ private:
+  FileSystem& files_;
+};
 
 }  // namespace tolvek

@@ -66,11 +66,12 @@ int main(int argc, char** argv) {
     paths.push_back(*path);
   }
   std::optional<Expected<HostData>> host;
+  SystemDisks disks(system_files());
   std::optional<ValueContext> board;
   if (choice.description || choice.dir) {
     host.emplace(load_board(choice));
     if (!*host) return report("tolvek-lint", host->error());
-    board.emplace(ValueContext{**host, system_clock(), system_disks()});
+    board.emplace(ValueContext{**host, system_clock(), disks});
     options.board = &*board;
   }
   std::size_t count = 0;

@@ -196,7 +196,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<ReadFile> in = system_files().open_read(*path);
   if (!in) return fail(*name + ": cannot be opened");
   Clock& clock = fixed ? static_cast<Clock&>(*fixed) : system_clock();
-  Expander expander(ValueContext{*host, clock, system_disks()});
+  SystemDisks disks(system_files());
+  Expander expander(ValueContext{*host, clock, disks});
   expander.set_formatted(formatted);
   // The screen as the caller sees it: colour codes in the previewed caller's colours.
 #if defined(TOLVEK_PNG)
