@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "expand/keyword_table.h"
 #include "expand/macro_values.h"
 #include "io/dos_text.h"
 
@@ -60,37 +61,41 @@ class OnePassScanner {
   // The scan of one line or piece.
   struct Line {
     Hit* hits;
-    std::uint8_t takes;  // kInPieces or kWhole
     std::size_t count = 0;
     std::uint64_t seen[2] = {0, 0};  // the macros found, by list position
     bool previous_hit = false;       // the stretch before is a macro
-    std::size_t growth = 0;          // what the values add, less their names (wrapping)
   };
-  bool take_stretch(Line& line, const char* text, std::uint32_t at, std::size_t size,
-                    const char* text_end) const;
-  void end_line(Line& line);
-  void take_values(const std::uint64_t (&look_up)[2], Line& line);
+  // A keyword slot table (as keyword_table::kTable.slots): the macros one way takes.
+  using Slots = std::array<std::uint8_t, keyword_table::kSlots>;
+
+  bool take_stretch(Line& line, const Slots& slots, const char* text, std::size_t at,
+                    std::size_t size, const char* text_end) const;
+  void end_line(const Line& line);
+  void take_values(const std::uint64_t (&look_up)[2]);
+  // A line whose '%' go on past its first piece: scans the pieces from the '%' at `at`, the
+  // first past `line`'s piece; keeps every piece but the last in pieces_. Returns the offset
+  // of the line's end, or kNotTaken.
+  std::size_t scan_pieces(const char* text, std::size_t limit, std::size_t at, Line& line);
   // The hits of a line's pieces from the `first`, with room for a piece's worth after them.
   Hit* line_hits(std::size_t first) {
     if (line_hits_.size() < first + kMacroCount) line_hits_.resize(first + kMacroCount);
     return line_hits_.data() + first;
   }
-  std::size_t expanded_size(const Line& line, const Hit* hits, const char* from,
-                            const char* text) const;
   template <class Put>
-  const char* emit(const Hit* hits, std::size_t count, const char* text, const char* text_end,
-                   const char* from, Put put) const;
+  const char* emit(const Hit* hits, std::size_t count, const char* text, const char* from,
+                   Put put) const;
 
   MacroValues& values_;
   // What the one-pass way needs of each macro.
   struct Entry {
-    std::string_view value;      // the fixed value, or the one taken for the line
+    std::string_view value;      // the fixed value, or the one taken for the line; 16 bytes
+                                 // after it may be read
     std::uint8_t name_size = 0;  // percent signs included
-    std::uint8_t takes = 0;      // kInPieces: take_piece may take it; kWhole: expand_lines may
-    bool padded = false;         // 16 bytes may be read after the value
   };
-  static constexpr std::uint8_t kInPieces = 1, kWhole = 2;
   std::array<Entry, kMacroCount> macros_{};
+  Slots piece_slots_{};            // the macros take_piece may take
+  Slots whole_slots_{};            // the macros expand_lines may take
+  std::size_t longest_value_ = 0;  // of the values expand_lines may take
   static_assert(kMacroCount <= 128, "two 64-bit words hold a bit for each macro");
   std::uint64_t looked_up_[2] = {0, 0};  // the macros whose values are taken for each line
   std::array<Hit, kMacroCount> hits_{};  // of the piece take_piece took
@@ -99,10 +104,10 @@ class OnePassScanner {
   std::vector<Hit> line_hits_;
   struct Piece {
     std::size_t first_hit = 0;
-    Line line{nullptr, 0};
+    Line line{nullptr};
   };
-  std::vector<Piece> pieces_;
-  std::array<std::string, kMacroCount> taken_;  // the values taken for the line
+  std::vector<Piece> pieces_;                   // a long line's pieces before its last
+  std::array<std::string, kMacroCount> taken_;  // the values taken for the line, padded
   std::string out_;
 };
 
