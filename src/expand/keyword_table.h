@@ -5,9 +5,10 @@
 // that ends it, then whatever follows. A keyword matches when those bytes, with bit 5 set where
 // the keyword has a letter (so that case does not matter), equal the keyword and its '%' over
 // the keyword's length and one: no stretch holds a '%', so none matches a keyword of another
-// length. The slot is the stretch's length and first 8 bytes (bit 5 set, cut to its length)
-// mixed by two multipliers, the first found at compile time so that every keyword has a slot of
-// its own: a lookup is one load and one compare, never a probe.
+// length, and the bytes after the '%' are never looked at. The slot is the stretch's first 8
+// bytes (bit 5 cleared, cut to its length) times a multiplier found at compile time so that every
+// keyword has a slot of its own, plus a number for its length: a lookup is one load and one
+// compare, never a probe. Slot 0 is no keyword's: its entry matches no stretch.
 #pragma once
 
 #include <array>
@@ -30,19 +31,26 @@ struct Words {
 };
 static_assert(kLongestKeyword < sizeof(Words), "a keyword and its '%' fit in the two words");
 
-inline constexpr std::uint64_t kBit5 = 0x2020202020202020u;
-
-// By stretch length n: the first min(n, 8) bytes of a word.
-inline constexpr std::array<std::uint64_t, 17> kFirstBytes = [] {
+// By stretch length n: the first min(n, 8) bytes of a word, bit 5 cleared (case folded).
+inline constexpr std::array<std::uint64_t, 17> kFolded = [] {
   std::array<std::uint64_t, 17> masks{};
-  for (std::size_t n = 0; n <= 16; ++n)
-    masks[n] = n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+  for (std::size_t n = 0; n <= 16; ++n) {
+    const std::uint64_t bytes = n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+    masks[n] = bytes & 0xDFDFDFDFDFDFDFDFu;
+  }
   return masks;
 }();
 
+// By stretch length: the number added to the slot's product.
+inline constexpr std::array<std::uint64_t, 17> kLengthMix = [] {
+  std::array<std::uint64_t, 17> mix{};
+  for (std::size_t n = 0; n <= 16; ++n) mix[n] = n * 0xC2B2AE3D27D4EB4Fu;
+  return mix;
+}();
+
 // Each macro's keyword and its '%' with bit 5 set at its letters, those bits, and the bytes the
-// compare looks at (the keyword and its '%').
-struct Entry {
+// compare looks at (the keyword and its '%'). A cache line each.
+struct alignas(64) Entry {
   Words cased, letters, care;
 };
 
@@ -64,30 +72,27 @@ constexpr Entry entry_of(std::string_view keyword) {
 
 inline constexpr std::size_t kSlotBits = 11;
 inline constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
-inline constexpr std::uint64_t kSizeMultiplier = 0xC2B2AE3D27D4EB4Fu;
 
 // The slot of a stretch of `size` bytes whose first word is `first`.
 constexpr std::size_t slot_of(std::uint64_t first, std::size_t size, std::uint64_t multiplier) {
-  const std::uint64_t key = (first | kBit5) & kFirstBytes[size];
-  return static_cast<std::size_t>((key * multiplier + size * kSizeMultiplier) >> (64 - kSlotBits));
+  return static_cast<std::size_t>(((first & kFolded[size]) * multiplier + kLengthMix[size]) >>
+                                  (64 - kSlotBits));
 }
 
 struct Table {
   std::uint64_t multiplier = 0;
   std::array<std::uint8_t, kSlots> slots{};  // macro index + 1, 0 for none
-  std::array<Entry, kMacroCount> entries{};
+  // By slot value: entries[0] matches nothing (its '%' at the start, where no stretch has one),
+  // entries[i + 1] is macro i's.
+  std::array<Entry, kMacroCount + 1> entries{};
 };
 static_assert(kMacroCount < 255, "a slot holds a macro's index + 1 in a byte");
-
-// The slot of macro `i`'s keyword.
-constexpr std::size_t keyword_slot(const Table& t, std::size_t i, std::uint64_t multiplier) {
-  return slot_of(t.entries[i].cased.w[0], kMacros[i].keyword().size(), multiplier);
-}
 
 // Tries multipliers until one puts every keyword in a slot of its own.
 consteval Table build() {
   Table t;
-  for (std::size_t i = 0; i < kMacroCount; ++i) t.entries[i] = entry_of(kMacros[i].keyword());
+  t.entries[0] = entry_of("");
+  for (std::size_t i = 0; i < kMacroCount; ++i) t.entries[i + 1] = entry_of(kMacros[i].keyword());
   std::uint64_t candidate = 0x9E3779B97F4A7C15u;
   for (int attempt = 0; attempt < 1000; ++attempt) {
     candidate = candidate * 6364136223846793005u + 1442695040888963407u;
@@ -95,7 +100,8 @@ consteval Table build() {
     t.slots = {};
     bool clash = false;
     for (std::size_t i = 0; i < kMacroCount && !clash; ++i) {
-      std::uint8_t& slot = t.slots[keyword_slot(t, i, m)];
+      std::uint8_t& slot =
+          t.slots[slot_of(t.entries[i + 1].cased.w[0], kMacros[i].keyword().size(), m)];
       clash = slot != 0;
       slot = static_cast<std::uint8_t>(i + 1);
     }
@@ -117,20 +123,20 @@ inline constexpr Table kTable = build();
 TOLVEK_INLINE int find_keyword(const std::array<std::uint8_t, keyword_table::kSlots>& slots,
                                const char* stretch, std::size_t size, bool in_line) {
   using namespace keyword_table;
-  char bytes[16] = {};
+  char bytes[16];
   if (!in_line) {
+    std::memset(bytes, 0, sizeof bytes);
     std::memcpy(bytes, stretch, size);
     bytes[size] = '%';
     stretch = bytes;
   }
   Words w;
   std::memcpy(w.w, stretch, 16);
-  const int index = slots[slot_of(w.w[0], size, kTable.multiplier)] - 1;
-  if (index < 0) return -1;
-  const Entry& e = kTable.entries[static_cast<std::size_t>(index)];
+  const std::size_t slot = slots[slot_of(w.w[0], size, kTable.multiplier)];
+  const Entry& e = kTable.entries[slot];
   const bool same = (((w.w[0] | e.letters.w[0]) & e.care.w[0]) == e.cased.w[0]) &
                     (((w.w[1] | e.letters.w[1]) & e.care.w[1]) == e.cased.w[1]);
-  return same ? index : -1;
+  return same ? static_cast<int>(slot) - 1 : -1;
 }
 
 // The macro a keyword names, in either case, or -1 for none.

@@ -9,13 +9,16 @@
 namespace tolvek {
 
 namespace {
-// Copies n bytes as blocks of 16: reads up to 15 bytes past from + n and writes up to 15 past
-// to + n. Long runs (the text of many lines without macros) go to memcpy.
+// Copies n bytes as blocks of 16: reads and writes up to 16 bytes past from + n and to + n.
+// Long runs (the text of many lines without macros) go to memcpy.
 TOLVEK_INLINE char* copy_blocks(char* to, const char* from, std::size_t n) {
-  if (n > 64) {
-    std::memcpy(to, from, n);
-  } else {
-    for (std::size_t i = 0; i < n; i += 16) std::memcpy(to + i, from + i, 16);
+  std::memcpy(to, from, 16);
+  if (n > 16) [[unlikely]] {
+    if (n > 64) {
+      std::memcpy(to, from, n);
+    } else {
+      for (std::size_t i = 16; i < n; i += 16) std::memcpy(to + i, from + i, 16);
+    }
   }
   return to + n;
 }
@@ -25,22 +28,31 @@ constexpr std::size_t kNoPercent = ~std::size_t{0};
 constexpr std::size_t kNotTaken = ~std::size_t{0};
 
 // Calls at(offset) for each '%' of the line at `text` from offset `i` on, up to the line's end
-// (its first CR or LF, or `limit`), until at() returns false. Returns the offset of the line's
-// end, or of the '%' where at() returned false.
+// (its first CR or LF, or `limit`), until at() returns false or a '%' stands at `piece_end` or
+// later. Returns the offset of the line's end, of the '%' where at() returned false, or of the
+// first '%' from `piece_end` on.
 template <class At>
-TOLVEK_INLINE std::size_t scan_percents(const char* text, std::size_t i, std::size_t limit, At at) {
+TOLVEK_INLINE std::size_t scan_percents(const char* text, std::size_t i, std::size_t limit,
+                                        std::size_t piece_end, At at) {
   for (; i + kByteBlock <= limit; i += kByteBlock) {
     unsigned percents = byte_mask<'%'>(text + i);
     const unsigned ends = byte_mask<'\r', '\n'>(text + i);
     if (ends != 0) percents &= (ends & (0u - ends)) - 1u;
+    unsigned later = 0;  // the '%' from piece_end on
+    if (i + kByteBlock > piece_end) [[unlikely]] {
+      const unsigned in_piece = i >= piece_end ? 0u : (1u << (piece_end - i)) - 1u;
+      later = percents & ~in_piece;
+      percents &= in_piece;
+    }
     for (; percents != 0; percents &= percents - 1) {
       const std::size_t p = i + static_cast<std::size_t>(std::countr_zero(percents));
       if (!at(p)) return p;
     }
+    if (later != 0) return i + static_cast<std::size_t>(std::countr_zero(later));
     if (ends != 0) return i + static_cast<std::size_t>(std::countr_zero(ends));
   }
   for (; i < limit && text[i] != '\r' && text[i] != '\n'; ++i) {
-    if (text[i] == '%' && !at(i)) return i;
+    if (text[i] == '%' && (i >= piece_end || !at(i))) return i;
   }
   return i;
 }
@@ -159,13 +171,13 @@ void OnePassScanner::expand(std::string& piece) {
   piece.swap(out);
 }
 
-std::size_t OnePassScanner::scan_pieces(const char* text, std::size_t limit, std::size_t at,
-                                        Line& line) {
+OnePassScanner::PieceScan OnePassScanner::scan_pieces(const char* text, std::size_t limit,
+                                                      std::size_t at, Line line) {
   pieces_.clear();
   std::size_t first_hit = 0, piece_end = kLinePiece, last = kNoPercent;
   const char* const end = text + limit;
   bool taken = true;
-  const std::size_t stop = scan_percents(text, at, limit, [&](std::size_t p) {
+  const std::size_t stop = scan_percents(text, at, limit, kNoPercent, [&](std::size_t p) {
     if (p >= piece_end) {  // the first '%' of a later piece: the one before is kept
       pieces_.push_back({first_hit, line});
       while (p >= piece_end) piece_end += kLinePiece;
@@ -178,7 +190,7 @@ std::size_t OnePassScanner::scan_pieces(const char* text, std::size_t limit, std
     last = p;
     return true;
   });
-  return taken ? stop : kNotTaken;
+  return {taken ? stop : kNotTaken, line};
 }
 
 std::size_t OnePassScanner::expand_lines(std::string_view lines, DosTextWriter& out,
@@ -197,18 +209,19 @@ std::size_t OnePassScanner::expand_lines(std::string_view lines, DosTextWriter& 
     const std::size_t limit = static_cast<std::size_t>(end - text);
     Line line{line_hits_.data()};
     std::size_t last = kNoPercent;
-    bool taken = true, pieces = false;
-    std::size_t stop = scan_percents(text, 0, limit, [&](std::size_t at) {
-      if (at >= kLinePiece) [[unlikely]] {
-        pieces = true;
-        return false;
-      }
+    bool taken = true;
+    std::size_t stop = scan_percents(text, 0, limit, kLinePiece, [&](std::size_t at) {
       if (last != kNoPercent && !take_stretch(line, whole_slots_, text, last, at - last - 1, end))
         return taken = false;
       last = at;
       return true;
     });
-    if (pieces) stop = scan_pieces(text, limit, stop, line);
+    const bool pieces = taken && stop < limit && text[stop] == '%';
+    if (pieces) {
+      const PieceScan scan = scan_pieces(text, limit, stop, line);
+      stop = scan.stop;
+      line = scan.last;
+    }
     if (!taken || stop == kNotTaken || stop == limit) break;
     // Carriage returns are dropped when read: only one, right before the line feed, keeps the
     // line what it is in the file.

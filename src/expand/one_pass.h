@@ -72,10 +72,14 @@ class OnePassScanner {
                     std::size_t size, const char* text_end) const;
   void end_line(const Line& line);
   void take_values(const std::uint64_t (&look_up)[2]);
-  // A line whose '%' go on past its first piece: scans the pieces from the '%' at `at`, the
-  // first past `line`'s piece; keeps every piece but the last in pieces_. Returns the offset
-  // of the line's end, or kNotTaken.
-  std::size_t scan_pieces(const char* text, std::size_t limit, std::size_t at, Line& line);
+  // A line whose '%' go on past its first piece, `line`: scans the pieces from the '%' at
+  // `at`, the first past it, and keeps every piece but the last in pieces_. The offset of the
+  // line's end (or kNotTaken), and the last piece.
+  struct PieceScan {
+    std::size_t stop;
+    Line last;
+  };
+  PieceScan scan_pieces(const char* text, std::size_t limit, std::size_t at, Line line);
   // The hits of a line's pieces from the `first`, with room for a piece's worth after them.
   Hit* line_hits(std::size_t first) {
     if (line_hits_.size() < first + kMacroCount) line_hits_.resize(first + kMacroCount);
