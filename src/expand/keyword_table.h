@@ -134,9 +134,9 @@ TOLVEK_INLINE int find_keyword(const std::array<std::uint8_t, keyword_table::kSl
   std::memcpy(w.w, stretch, 16);
   const std::size_t slot = slots[slot_of(w.w[0], size, kTable.multiplier)];
   const Entry& e = kTable.entries[slot];
-  const bool same = (((w.w[0] | e.letters.w[0]) & e.care.w[0]) == e.cased.w[0]) &
-                    (((w.w[1] | e.letters.w[1]) & e.care.w[1]) == e.cased.w[1]);
-  return same ? static_cast<int>(slot) - 1 : -1;
+  if (((w.w[0] | e.letters.w[0]) & e.care.w[0]) != e.cased.w[0]) return -1;
+  if (((w.w[1] | e.letters.w[1]) & e.care.w[1]) != e.cased.w[1]) return -1;
+  return static_cast<int>(slot) - 1;
 }
 
 // The macro a keyword names, in either case, or -1 for none.

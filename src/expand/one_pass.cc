@@ -85,17 +85,17 @@ OnePassScanner::OnePassScanner(const FixedValues& fixed, MacroValues& values)
 }
 
 // The stretch after the '%' at `at` in `text`, `size` characters long, among the macros of
-// `slots`; the text may be read up to `text_end`.
+// `slots`. `in_line`: 16 bytes may be read from the stretch.
 TOLVEK_INLINE bool OnePassScanner::take_stretch(Line& line, const Slots& slots, const char* text,
                                                 std::size_t at, std::size_t size,
-                                                const char* text_end) const {
+                                                bool in_line) const {
   const char* const stretch = text + at + 1;
   if (size - 1 >= kLongestKeyword || !keyword_byte(*stretch)) {
     if (size == 0) return false;  // "%%" swallows a '%' of its own
     line.previous_hit = false;    // inert
     return true;
   }
-  const int found = find_keyword(slots, stretch, size, stretch + 16 <= text_end);
+  const int found = find_keyword(slots, stretch, size, in_line);
   if (found < 0) {
     if (std::all_of(stretch, stretch + size, keyword_byte)) return false;
     line.previous_hit = false;  // inert
@@ -135,8 +135,9 @@ bool OnePassScanner::take_piece(const char* text, const char* end, const std::ui
                                 std::size_t count) {
   Line line{hits_.data()};
   for (std::size_t m = 0; m + 1 < count; ++m) {
-    if (!take_stretch(line, piece_slots_, text, percents[m], percents[m + 1] - percents[m] - 1,
-                      end))
+    const std::size_t at = percents[m];
+    if (!take_stretch(line, piece_slots_, text, at, percents[m + 1] - at - 1,
+                      text + at + 17 <= end))
       return false;
   }
   end_line(line);
@@ -175,7 +176,6 @@ OnePassScanner::PieceScan OnePassScanner::scan_pieces(const char* text, std::siz
                                                       std::size_t at, Line line) {
   pieces_.clear();
   std::size_t first_hit = 0, piece_end = kLinePiece, last = kNoPercent;
-  const char* const end = text + limit;
   bool taken = true;
   const std::size_t stop = scan_percents(text, at, limit, kNoPercent, [&](std::size_t p) {
     if (p >= piece_end) {  // the first '%' of a later piece: the one before is kept
@@ -185,7 +185,7 @@ OnePassScanner::PieceScan OnePassScanner::scan_pieces(const char* text, std::siz
       line = Line{line_hits(first_hit)};
       last = kNoPercent;
     }
-    if (last != kNoPercent && !take_stretch(line, whole_slots_, text, last, p - last - 1, end))
+    if (last != kNoPercent && !take_stretch(line, whole_slots_, text, last, p - last - 1, true))
       return taken = false;
     last = p;
     return true;
@@ -211,7 +211,8 @@ std::size_t OnePassScanner::expand_lines(std::string_view lines, DosTextWriter& 
     std::size_t last = kNoPercent;
     bool taken = true;
     std::size_t stop = scan_percents(text, 0, limit, kLinePiece, [&](std::size_t at) {
-      if (last != kNoPercent && !take_stretch(line, whole_slots_, text, last, at - last - 1, end))
+      if (last != kNoPercent &&
+          !take_stretch(line, whole_slots_, text, last, at - last - 1, text + last + 17 <= end))
         return taken = false;
       last = at;
       return true;
@@ -229,7 +230,7 @@ std::size_t OnePassScanner::expand_lines(std::string_view lines, DosTextWriter& 
     if (crlf && !(stop + 1 < limit && text[stop + 1] == '\n')) break;
     const std::size_t lf = stop + (crlf ? 1 : 0);
     // The values of every piece, then the line straight into the write buffer where it has
-    // room for all of it (16 bytes more for the blocks) and 16 bytes past the line may be read.
+    // room for all of it, and 16 bytes more for the blocks.
     std::size_t hits = line.count;
     for (const Piece& p : pieces_) {
       end_line(p.line);
@@ -239,7 +240,7 @@ std::size_t OnePassScanner::expand_lines(std::string_view lines, DosTextWriter& 
     if (hits != 0 || !crlf) {
       const std::size_t size =
           static_cast<std::size_t>(text + lf + 1 - pending) + 1 + hits * longest_value_ + 16;
-      char* to = lf + 1 + 16 <= limit ? out.room(size) : nullptr;
+      char* to = out.room(size);
       const auto write = [&](const Hit* first, std::size_t count) {
         if (to != nullptr) {
           pending = emit(first, count, text, pending, [&to](const char* b, const char* e) {

@@ -47,7 +47,8 @@ class OnePassScanner {
   // Expands whole lines from the start of `lines` (template bytes as read: from the start of a
   // line, carriage returns included, free of Ctrl-Z) and writes them to `out` as DOS text, for
   // as long as the one-pass way takes each piece of a line, and the line has no carriage
-  // return but the one before its line feed. Returns the
+  // return but the one before its line feed. 16 bytes past the end of `lines` may be read, as
+  // the reader's buffered lines allow. Returns the
   // bytes of `lines` taken and counts the lines in `taken_lines`; the line after them is for
   // the other ways. A failed write shows in out.ok().
   std::size_t expand_lines(std::string_view lines, DosTextWriter& out, std::uint64_t& taken_lines);
@@ -69,7 +70,7 @@ class OnePassScanner {
   using Slots = std::array<std::uint8_t, keyword_table::kSlots>;
 
   bool take_stretch(Line& line, const Slots& slots, const char* text, std::size_t at,
-                    std::size_t size, const char* text_end) const;
+                    std::size_t size, bool in_line) const;
   void end_line(const Line& line);
   void take_values(const std::uint64_t (&look_up)[2]);
   // A line whose '%' go on past its first piece, `line`: scans the pieces from the '%' at

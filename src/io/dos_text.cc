@@ -37,7 +37,9 @@ bool is_dos_text(const char* p, const char* end) {
 }  // namespace
 
 DosTextReader::DosTextReader(ReadFile& file, std::size_t buffer_size)
-    : file_(file), capacity_(buffer_size), buf_(new char[buffer_size]) {}
+    : file_(file), capacity_(buffer_size), buf_(new char[buffer_size + kReadPadding]) {
+  std::memset(buf_.get(), 0, kReadPadding);
+}
 
 // Moves the unread rest of the buffer to its start and reads more behind it; false when no
 // more comes.
@@ -58,6 +60,7 @@ bool DosTextReader::refill() {
     end_ = static_cast<std::size_t>(z - buf_.get());
     eof_ = true;
   }
+  std::memset(buf_.get() + end_, 0, kReadPadding);
   return end_ > kept;
 }
 

@@ -33,8 +33,10 @@ class DosTextReader {
 
   // The whole lines buffered, from the start of a line on, as they stand in the file (reading
   // on once when the first of them is not wholly buffered). Empty when not at the start of a
-  // line or when no whole line is buffered. skip() then takes some of them.
+  // line or when no whole line is buffered. skip() then takes some of them. kReadPadding bytes
+  // after them may be read too, so that scans may read whole blocks.
   std::string_view buffered_lines();
+  static constexpr std::size_t kReadPadding = 16;
   void skip(std::size_t bytes) { pos_ += bytes; }
 
  private:
