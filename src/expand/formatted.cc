@@ -1,5 +1,6 @@
 #include "expand/formatted.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -66,26 +67,39 @@ bool parse_value_format(std::string_view text, ValueFormat& format) {
   return pos == text.size();
 }
 
-void append_format(std::string& out, std::string_view value, const ValueFormat& format,
-                   bool number) {
+std::size_t format_size(std::string_view value, const ValueFormat& format) {
+  const bool cut = format.precision <= kFormatCeiling && value.size() > format.precision;
+  return std::max(cut ? format.precision : value.size(), format.width);
+}
+
+char* put_format(char* to, std::string_view value, const ValueFormat& format, bool number) {
   if (format.precision <= kFormatCeiling && value.size() > format.precision)
     value = value.substr(0, format.precision);
   if (value.size() >= format.width) {
-    out.append(value);
-    return;
+    std::memcpy(to, value.data(), value.size());
+    return to + value.size();
   }
   const std::size_t pad = format.width - value.size();
   if (format.zero && format.align == 0 && number) {
     // Zeros go after the sign: -0042.
     const std::size_t sign = !value.empty() && (value[0] == '-' || value[0] == '+') ? 1 : 0;
-    out.append(value.substr(0, sign)).append(pad, '0').append(value.substr(sign));
-    return;
+    std::memcpy(to, value.data(), sign);
+    std::memset(to + sign, '0', pad);
+    std::memcpy(to + sign + pad, value.data() + sign, value.size() - sign);
+    return to + format.width;
   }
   const char align = format.align != 0 ? format.align : number ? '>' : '<';
   const std::size_t before = align == '>' ? pad : align == '^' ? pad / 2 : 0;
+  std::memset(to, format.fill, format.width);
+  std::memcpy(to + before, value.data(), value.size());
+  return to + format.width;
+}
+
+void append_format(std::string& out, std::string_view value, const ValueFormat& format,
+                   bool number) {
   const std::size_t base = out.size();
-  out.resize(base + format.width, format.fill);
-  if (!value.empty()) std::memcpy(out.data() + base + before, value.data(), value.size());
+  out.resize(base + format_size(value, format));
+  put_format(out.data() + base, value, format, number);
 }
 
 std::string apply_format(std::string_view value, const ValueFormat& format, bool number) {
@@ -179,21 +193,26 @@ FormattedToken formatted_token(std::string_view text, std::size_t at) {
   if (at + 2 >= text.size() || text[at] != '%') return t;
   const char first = fold(text[at + 1]);
   if (first < 'A' || first > 'Z') return t;
+  const char* const s = text.data();
+  const std::size_t n = text.size(), last = std::min(n, at + kLongestKeyword + 1);
   std::size_t end = at + 1;
-  while (end < text.size() && end - at <= kLongestKeyword && keyword_byte(text[end])) ++end;
-  if (end >= text.size() || end - at - 1 > kLongestKeyword ||
-      (text[end] != '%' && text[end] != ':'))
-    return t;
-  const std::string_view keyword = text.substr(at + 1, end - at - 1);
-  if (text[end] == ':') {
-    const std::size_t close = text.find('%', end + 1);
-    if (close == std::string_view::npos) return t;
+  while (end < last && keyword_byte(s[end])) ++end;
+  if (end >= n || end - at - 1 > kLongestKeyword || (s[end] != '%' && s[end] != ':')) return t;
+  t.keyword = {s + at + 1, end - at - 1};
+  if (s[end] == ':') {
+    // Formats are short: the closing '%' is looked for byte by byte a little way first.
+    std::size_t close = end + 1;
+    for (const std::size_t near = std::min(n, close + 16); close < near && s[close] != '%';) ++close;
+    if (close < n && s[close] != '%') {
+      const void* found = std::memchr(s + close, '%', n - close);
+      close = found ? static_cast<std::size_t>(static_cast<const char*>(found) - s) : n;
+    }
+    if (close >= n) return FormattedToken{};
     t.has_colon = true;
-    t.after_colon = text.substr(end + 1, close - end - 1);
+    t.after_colon = {s + end + 1, close - end - 1};
     end = close;
   }
   t.size = end - at + 1;
-  t.keyword = keyword;
   return t;
 }
 

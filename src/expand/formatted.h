@@ -39,9 +39,11 @@ struct ValueFormat {
 bool parse_value_format(std::string_view text, ValueFormat& format);
 
 // The value laid out as the FORMAT says, appended to `out`; `number` for values that align right
-// by default.
+// by default. put_format writes it at `to`, format_size() bytes, and returns their end.
 void append_format(std::string& out, std::string_view value, const ValueFormat& format,
                    bool number);
+std::size_t format_size(std::string_view value, const ValueFormat& format);
+char* put_format(char* to, std::string_view value, const ValueFormat& format, bool number);
 std::string apply_format(std::string_view value, const ValueFormat& format, bool number);
 
 // The moment a date/time pattern shows.

@@ -5,13 +5,36 @@
 #include "expand/clock_macros.h"
 #include "expand/format.h"
 #include "expand/keyword_table.h"
+#include "io/block_copy.h"
+#include "io/find_bytes.h"
 #include "platform/timer.h"
 
 namespace tolvek {
 
+namespace {
+// Whether two short texts are the same, without a call for the few bytes a format has.
+bool same_text(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// The string's text, with 16 bytes after it that may be read.
+std::string_view padded(std::string& s) {
+  s.reserve(s.size() + 16);
+  return s;
+}
+}  // namespace
+
 Formatter::Formatter(const ValueContext& ctx, const FixedValues& fixed, MacroValues& values)
     : ctx_(ctx), fixed_(fixed), values_(values) {
-  for (std::size_t i = 0; i < kMacroCount; ++i) number_[i] = shows_number(kMacros[i]);
+  for (std::size_t i = 0; i < kMacroCount; ++i) {
+    number_[i] = shows_number(kMacros[i]);
+    // Only a fixed value can hold a line feed: the others are the clock's and the disks'.
+    line_feed_[i] = fixed_.fixed(i) && fixed_.value(i).find('\n') != std::string_view::npos;
+  }
 }
 
 void Formatter::expand(std::string& line) {
@@ -21,14 +44,12 @@ void Formatter::expand(std::string& line) {
   for (std::size_t at = line.find('%'); at != std::string::npos; at = line.find('%', at)) {
     const FormattedToken t = formatted_token(line, at);
     const int macro = t.size != 0 ? find_keyword(t.keyword) : -1;
-    if (macro >= 0) {
-      const std::size_t mark = out.size();
+    Laid laid;
+    if (macro >= 0 && lay(static_cast<std::size_t>(macro), t.after_colon, t.has_colon, laid)) {
       out.append(line, copied, at - copied);
-      if (append_formatted(static_cast<std::size_t>(macro), t.after_colon, t.has_colon, out)) {
-        copied = at += t.size;
-        continue;
-      }
-      out.resize(mark);
+      append_laid(laid, out);
+      copied = at += t.size;
+      continue;
     }
     ++at;
   }
@@ -43,13 +64,14 @@ std::size_t Formatter::expand_lines(std::string_view lines, DosTextWriter& out,
   const char* const end = begin + lines.size();
   const char* text = begin;
   while (text != end && out.ok()) {
-    const auto* lf =
-        static_cast<const char*>(std::memchr(text, '\n', static_cast<std::size_t>(end - text)));
-    if (lf == nullptr) break;
-    const char* const content_end = lf != text && lf[-1] == '\r' ? lf - 1 : lf;
+    // A carriage return but the one before the line feed is dropped when read: such a line goes
+    // the way of pieces.
+    const char* const content_end = find_any_of<'\r', '\n'>(text, end);
+    if (content_end == end) break;
+    const char* const lf = *content_end == '\r' ? content_end + 1 : content_end;
+    if (lf == end || *lf != '\n') break;
     const auto size = static_cast<std::size_t>(content_end - text);
-    // A carriage return elsewhere is dropped when read: such a line goes the way of pieces.
-    if (size + 1 > kFormattedLineLimit || std::memchr(text, '\r', size) != nullptr) break;
+    if (size + 1 > kFormattedLineLimit) break;
     expand_line({text, size}, out);
     out.write_verbatim("\r\n");
     text = lf + 1;
@@ -58,32 +80,73 @@ std::size_t Formatter::expand_lines(std::string_view lines, DosTextWriter& out,
   return static_cast<std::size_t>(text - begin);
 }
 
-// The line without its end, straight from the read buffer: the text between the macros as it
-// stands (it holds no CR or LF), each value as DOS text.
+// The line without its end, straight from the read buffer (16 bytes after it may be read): the
+// text between the macros as it stands (it holds no CR or LF), each value as DOS text, laid out
+// in the write buffer.
 void Formatter::expand_line(std::string_view line, DosTextWriter& out) {
+  const char* const s = line.data();
+  const char* const end = s + line.size();
   std::size_t copied = 0;
-  for (std::size_t at = line.find('%'); at != std::string_view::npos; at = line.find('%', at)) {
+  for (const char* p = find_any_of<'%'>(s, end); p != end; p = find_any_of<'%'>(p, end)) {
+    const auto at = static_cast<std::size_t>(p - s);
     const FormattedToken t = formatted_token(line, at);
-    const int macro = t.size != 0 ? find_keyword(t.keyword) : -1;
-    if (macro >= 0) {
-      formatted_.clear();
-      if (append_formatted(static_cast<std::size_t>(macro), t.after_colon, t.has_colon,
-                           formatted_)) {
-        out.write_verbatim(line.substr(copied, at - copied));
+    const int macro = t.size != 0 ? find_keyword_at(t.keyword.data(), t.keyword.size()) : -1;
+    Laid laid;
+    if (macro >= 0 && lay(static_cast<std::size_t>(macro), t.after_colon, t.has_colon, laid)) {
+      const std::size_t before = at - copied;
+      const std::size_t size =
+          laid.format != nullptr ? format_size(laid.value, *laid.format) : laid.value.size();
+      // Room for the blocks' overshoot too.
+      char* to =
+          line_feed_[static_cast<std::size_t>(macro)] ? nullptr : out.room(before + size + 32);
+      if (to != nullptr) {
+        to = copy_blocks(to, s + copied, before);
+        out.advance(put_laid(to, laid, size));
+      } else {
+        out.write_verbatim({s + copied, before});
+        formatted_.clear();
+        append_laid(laid, formatted_);
         out.write(formatted_);
-        copied = at += t.size;
-        continue;
       }
+      copied = at + t.size;
+      p = s + copied;
+      continue;
     }
-    ++at;
+    ++p;
   }
-  out.write_verbatim(line.substr(copied));
+  out.write_verbatim({s + copied, line.size() - copied});
 }
 
-// Appends the macro's value as the text after its colon says; false, with nothing appended,
-// for a text that is no format (or, for the clock's macros, no pattern).
-bool Formatter::append_formatted(std::size_t macro, std::string_view after_colon, bool has_colon,
-                                 std::string& out) {
+// Lays the value out at `to`, `size` bytes, and returns their end: a short one as blocks of 16
+// (the value has 16 bytes after it that may be read, and `to` 32 that may be written).
+char* Formatter::put_laid(char* to, const Laid& laid, std::size_t size) const {
+  const ValueFormat* f = laid.format;
+  if (f == nullptr) return copy_blocks(to, laid.value.data(), size);
+  const std::size_t n = laid.value.size();
+  const bool cut = f->precision <= kFormatCeiling && n > f->precision;
+  const bool zeros = f->zero && f->align == 0 && laid.number;
+  if (cut || zeros || f->width > 16 || n >= f->width)
+    return put_format(to, laid.value, *f, laid.number);
+  const char align = f->align != 0 ? f->align : laid.number ? '>' : '<';
+  const std::size_t pad = f->width - n;
+  const std::size_t before = align == '>' ? pad : align == '^' ? pad / 2 : 0;
+  std::memset(to, f->fill, 16);
+  copy_blocks(to + before, laid.value.data(), n);
+  std::memset(to + before + n, f->fill, 16);
+  return to + f->width;
+}
+
+void Formatter::append_laid(const Laid& laid, std::string& out) const {
+  if (laid.format != nullptr) {
+    append_format(out, laid.value, *laid.format, laid.number);
+  } else {
+    out.append(laid.value);
+  }
+}
+
+// The macro's value and its layout as the text after its colon says; false for a text that is
+// no format (or, for the clock's macros, no pattern).
+bool Formatter::lay(std::size_t macro, std::string_view after_colon, bool has_colon, Laid& laid) {
   const Macro& m = kMacros[macro];
   const bool clock = m.source == Source::time || m.source == Source::date;
   if (has_colon && after_colon.empty()) return false;
@@ -97,18 +160,17 @@ bool Formatter::append_formatted(std::size_t macro, std::string_view after_colon
     format = has_format ? after_colon.substr(bar + 1) : std::string_view();
   }
   // Templates repeat their formats: the last one is kept parsed.
-  if (has_format && format != last_format_) {
+  if (has_format && !same_text(format, last_format_)) {
     last_format_ok_ = parse_value_format(format, last_value_format_);
     last_format_.assign(format);
   }
   if (has_format && !last_format_ok_) return false;
   const ValueFormat* fs = &last_value_format_;
   const bool precision = has_format && fs->precision <= kFormatCeiling;
-  std::string_view value;
   if (precision && !clock && shows_fraction(m)) {
     // The number with that many decimals, then laid out without cutting it.
     value_ = fixed_text(values_.number(macro), static_cast<int>(fs->precision));
-    value = value_;
+    laid.value = padded(value_);
     whole_ = *fs;
     whole_.precision = kFormatCeiling + 1;
     fs = &whole_;
@@ -119,18 +181,15 @@ bool Formatter::append_formatted(std::size_t macro, std::string_view after_colon
     const Moment at{ctx_.clock.today(), now.hour, now.minute, now.second};
     value_.clear();
     if (!format_moment(pattern, at, value_)) return false;
-    value = value_;
+    laid.value = padded(value_);
   } else if (fixed_.fixed(macro)) {
-    value = fixed_.value(macro);
+    laid.value = fixed_.value(macro);
   } else {
     value_ = values_.value(macro);
-    value = value_;
+    laid.value = padded(value_);
   }
-  if (has_format) {
-    append_format(out, value, *fs, number_[macro]);
-  } else {
-    out.append(value);
-  }
+  laid.format = has_format ? fs : nullptr;
+  laid.number = number_[macro];
   return true;
 }
 

@@ -26,22 +26,31 @@ class Formatter {
   void expand(std::string& line);
 
   // Expands whole lines from the start of `lines` (template bytes as read: from the start of a
-  // line, carriage returns included, free of Ctrl-Z) and writes them to `out` as DOS text, for
+  // line, carriage returns included, free of Ctrl-Z, 16 bytes after them that may be read, as
+  // the reader's buffered lines have) and writes them to `out` as DOS text, for
   // as long as a line has no carriage return but the one before its line feed and is no longer
   // than kFormattedLineLimit. Returns the bytes of `lines` taken and counts the lines in
   // `taken_lines`. A failed write shows in out.ok().
   std::size_t expand_lines(std::string_view lines, DosTextWriter& out, std::uint64_t& taken_lines);
 
  private:
+  // A macro's value and how it is laid out: `format` null for the value as it stands.
+  struct Laid {
+    std::string_view value;
+    const ValueFormat* format = nullptr;
+    bool number = false;  // aligns right by default
+  };
   void expand_line(std::string_view line, DosTextWriter& out);
-  bool append_formatted(std::size_t macro, std::string_view after_colon, bool has_colon,
-                        std::string& out);
+  bool lay(std::size_t macro, std::string_view after_colon, bool has_colon, Laid& laid);
+  void append_laid(const Laid& laid, std::string& out) const;
+  char* put_laid(char* to, const Laid& laid, std::size_t size) const;
 
   ValueContext ctx_;
   const FixedValues& fixed_;
   MacroValues& values_;
-  std::array<bool, kMacroCount> number_{};  // values that align right when formatted
-  std::string last_format_;                 // the format parsed last, and what it gave
+  std::array<bool, kMacroCount> number_{};     // values that align right when formatted
+  std::array<bool, kMacroCount> line_feed_{};  // values that hold a line feed
+  std::string last_format_;                    // the format parsed last, and what it gave
   ValueFormat last_value_format_;
   ValueFormat whole_;           // a number's format without its precision
   bool last_format_ok_ = true;  // the empty format: the value as it stands

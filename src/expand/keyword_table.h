@@ -139,6 +139,15 @@ TOLVEK_INLINE int find_keyword(const std::array<std::uint8_t, keyword_table::kSl
   return static_cast<int>(slot) - 1;
 }
 
+// The macro a keyword of 1 to kLongestKeyword characters names, or -1, where 16 bytes may be read
+// from it (whatever stands after it).
+TOLVEK_INLINE int find_keyword_at(const char* keyword, std::size_t size) {
+  char bytes[16];
+  std::memcpy(bytes, keyword, 16);
+  bytes[size] = '%';
+  return find_keyword(keyword_table::kTable.slots, bytes, size, true);
+}
+
 // The macro a keyword names, in either case, or -1 for none.
 inline int find_keyword(std::string_view keyword) {
   if (keyword.size() < 2 || keyword.size() > kLongestKeyword) return -1;

@@ -4,24 +4,12 @@
 #include <bit>
 #include <cstring>
 
+#include "io/block_copy.h"
 #include "io/find_bytes.h"
 
 namespace tolvek {
 
 namespace {
-// Copies n bytes as blocks of 16: reads and writes up to 16 bytes past from + n and to + n.
-// Long runs (the text of many lines without macros) go to memcpy.
-TOLVEK_INLINE char* copy_blocks(char* to, const char* from, std::size_t n) {
-  std::memcpy(to, from, 16);
-  if (n > 16) [[unlikely]] {
-    if (n > 64) {
-      std::memcpy(to, from, n);
-    } else {
-      for (std::size_t i = 16; i < n; i += 16) std::memcpy(to + i, from + i, 16);
-    }
-  }
-  return to + n;
-}
 
 // No '%' seen yet in the piece.
 constexpr std::size_t kNoPercent = ~std::size_t{0};
