@@ -14,7 +14,9 @@
 // are never searched again.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -75,6 +77,33 @@ bool takes_precision(const Macro& m);
 
 // The token that the '%' at text[at] begins, if any: '%', a letter, up to 11 letters, digits,
 // '#' or '_', then '%' or ':' and a FORMAT without '%' up to the closing '%'.
-FormattedToken formatted_token(std::string_view text, std::size_t at);
+inline FormattedToken formatted_token(std::string_view text, std::size_t at) {
+  FormattedToken t;
+  if (at + 2 >= text.size() || text[at] != '%') return t;
+  const char first = fold(text[at + 1]);
+  if (first < 'A' || first > 'Z') return t;
+  const char* const s = text.data();
+  const std::size_t n = text.size(), last = std::min(n, at + kLongestKeyword + 1);
+  std::size_t end = at + 1;
+  while (end < last && keyword_byte(s[end])) ++end;
+  if (end >= n || end - at - 1 > kLongestKeyword || (s[end] != '%' && s[end] != ':')) return t;
+  t.keyword = {s + at + 1, end - at - 1};
+  if (s[end] == ':') {
+    // Formats are short: the closing '%' is looked for byte by byte a little way first.
+    std::size_t close = end + 1;
+    for (const std::size_t near = std::min(n, close + 16); close < near && s[close] != '%';)
+      ++close;
+    if (close < n && s[close] != '%') {
+      const void* found = std::memchr(s + close, '%', n - close);
+      close = found ? static_cast<std::size_t>(static_cast<const char*>(found) - s) : n;
+    }
+    if (close >= n) return FormattedToken{};
+    t.has_colon = true;
+    t.after_colon = {s + end + 1, close - end - 1};
+    end = close;
+  }
+  t.size = end - at + 1;
+  return t;
+}
 
 }  // namespace tolvek

@@ -146,7 +146,8 @@ void Formatter::append_laid(const Laid& laid, std::string& out) const {
 
 // The macro's value and its layout as the text after its colon says; false for a text that is
 // no format (or, for the clock's macros, no pattern).
-bool Formatter::lay(std::size_t macro, std::string_view after_colon, bool has_colon, Laid& laid) {
+TOLVEK_INLINE bool Formatter::lay(std::size_t macro, std::string_view after_colon, bool has_colon,
+                                  Laid& laid) {
   const Macro& m = kMacros[macro];
   const bool clock = m.source == Source::time || m.source == Source::date;
   if (has_colon && after_colon.empty()) return false;
