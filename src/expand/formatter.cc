@@ -1,5 +1,8 @@
 #include "expand/formatter.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "expand/clock_macros.h"
@@ -20,6 +23,18 @@ bool same_text(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+// By length n: the first n bytes of two words.
+constexpr std::array<std::array<std::uint64_t, 2>, 17> kFirstBytes = [] {
+  std::array<std::array<std::uint64_t, 2>, 17> masks{};
+  for (std::size_t n = 0; n <= 16; ++n) {
+    for (std::size_t w = 0; w < 2; ++w) {
+      const std::size_t bytes = n > 8 * w ? std::min<std::size_t>(n - 8 * w, 8) : 0;
+      masks[n][w] = bytes == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
+    }
+  }
+  return masks;
+}();
 
 // The string's text, with 16 bytes after it that may be read.
 std::string_view padded(std::string& s) {
@@ -45,7 +60,8 @@ void Formatter::expand(std::string& line) {
     const FormattedToken t = formatted_token(line, at);
     const int macro = t.size != 0 ? find_keyword(t.keyword) : -1;
     Laid laid;
-    if (macro >= 0 && lay(static_cast<std::size_t>(macro), t.after_colon, t.has_colon, laid)) {
+    if (macro >= 0 &&
+        lay(static_cast<std::size_t>(macro), t.after_colon, t.has_colon, false, laid)) {
       out.append(line, copied, at - copied);
       append_laid(laid, out);
       copied = at += t.size;
@@ -92,7 +108,8 @@ void Formatter::expand_line(std::string_view line, DosTextWriter& out) {
     const FormattedToken t = formatted_token(line, at);
     const int macro = t.size != 0 ? find_keyword_at(t.keyword.data(), t.keyword.size()) : -1;
     Laid laid;
-    if (macro >= 0 && lay(static_cast<std::size_t>(macro), t.after_colon, t.has_colon, laid)) {
+    if (macro >= 0 &&
+        lay(static_cast<std::size_t>(macro), t.after_colon, t.has_colon, true, laid)) {
       const std::size_t before = at - copied;
       const std::size_t size =
           laid.format != nullptr ? format_size(laid.value, *laid.format) : laid.value.size();
@@ -147,7 +164,7 @@ void Formatter::append_laid(const Laid& laid, std::string& out) const {
 // The macro's value and its layout as the text after its colon says; false for a text that is
 // no format (or, for the clock's macros, no pattern).
 TOLVEK_INLINE bool Formatter::lay(std::size_t macro, std::string_view after_colon, bool has_colon,
-                                  Laid& laid) {
+                                  bool in_line, Laid& laid) {
   const Macro& m = kMacros[macro];
   const bool clock = m.source == Source::time || m.source == Source::date;
   if (has_colon && after_colon.empty()) return false;
@@ -160,10 +177,24 @@ TOLVEK_INLINE bool Formatter::lay(std::size_t macro, std::string_view after_colo
     has_format = bar != std::string_view::npos;
     format = has_format ? after_colon.substr(bar + 1) : std::string_view();
   }
-  // Templates repeat their formats: the last one is kept parsed.
-  if (has_format && !same_text(format, last_format_)) {
+  // Templates repeat their formats: the last one is kept parsed, and a short one in two words
+  // as well, to be compared with a format in the line in two compares.
+  bool same = false;
+  if (has_format && in_line && format.size() <= 16) {
+    std::uint64_t w[2];
+    std::memcpy(w, format.data(), 16);
+    same = format.size() == last_format_.size() &&
+           (w[0] & kFirstBytes[format.size()][0]) == last_words_[0] &&
+           (w[1] & kFirstBytes[format.size()][1]) == last_words_[1];
+  } else if (has_format) {
+    same = same_text(format, last_format_);
+  }
+  if (has_format && !same) {
     last_format_ok_ = parse_value_format(format, last_value_format_);
     last_format_.assign(format);
+    char bytes[16] = {};
+    std::memcpy(bytes, format.data(), std::min<std::size_t>(format.size(), 16));
+    std::memcpy(last_words_, bytes, 16);
   }
   if (has_format && !last_format_ok_) return false;
   const ValueFormat* fs = &last_value_format_;

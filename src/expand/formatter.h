@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -41,7 +42,9 @@ class Formatter {
     bool number = false;  // aligns right by default
   };
   void expand_line(std::string_view line, DosTextWriter& out);
-  bool lay(std::size_t macro, std::string_view after_colon, bool has_colon, Laid& laid);
+  // `in_line`: 16 bytes after the start of `after_colon` may be read.
+  bool lay(std::size_t macro, std::string_view after_colon, bool has_colon, bool in_line,
+           Laid& laid);
   void append_laid(const Laid& laid, std::string& out) const;
   char* put_laid(char* to, const Laid& laid, std::size_t size) const;
 
@@ -51,6 +54,7 @@ class Formatter {
   std::array<bool, kMacroCount> number_{};     // values that align right when formatted
   std::array<bool, kMacroCount> line_feed_{};  // values that hold a line feed
   std::string last_format_;                    // the format parsed last, and what it gave
+  std::uint64_t last_words_[2] = {0, 0};       // its first 16 bytes, 0 after it
   ValueFormat last_value_format_;
   ValueFormat whole_;           // a number's format without its precision
   bool last_format_ok_ = true;  // the empty format: the value as it stands
