@@ -115,6 +115,11 @@ consteval Table build() {
 
 inline constexpr Table kTable = build();
 
+// The slot of macro i's keyword.
+constexpr std::size_t slot_of_macro(std::size_t i) {
+  return slot_of(kTable.entries[i + 1].cased.w[0], kMacros[i].keyword().size(), kTable.multiplier);
+}
+
 }  // namespace keyword_table
 
 // The macro a stretch of 1 to kLongestKeyword characters names, or -1, among the macros of

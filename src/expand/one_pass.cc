@@ -63,12 +63,10 @@ OnePassScanner::OnePassScanner(const FixedValues& fixed, MacroValues& values)
       if (takes[i] == 2) longest_value_ = std::max(longest_value_, e.value.size());
     }
   }
-  const keyword_table::Table& table = keyword_table::kTable;
-  for (std::size_t s = 0; s < table.slots.size(); ++s) {
-    const std::uint8_t macro = table.slots[s];
-    if (macro == 0) continue;
-    if (takes[macro - 1u] >= 1) piece_slots_[s] = macro;
-    if (takes[macro - 1u] == 2) whole_slots_[s] = macro;
+  for (std::size_t i = 0; i < kMacroCount; ++i) {
+    const std::size_t slot = keyword_table::slot_of_macro(i);
+    if (takes[i] >= 1) piece_slots_[slot] = static_cast<std::uint8_t>(i + 1);
+    if (takes[i] == 2) whole_slots_[slot] = static_cast<std::uint8_t>(i + 1);
   }
 }
 
