@@ -37,8 +37,9 @@ def peak_kib(cmd, cwd):
 def instructions(cmd, cwd):
     """The instructions a command runs, from valgrind's callgrind."""
     r = subprocess.run(f"valgrind --tool=callgrind --callgrind-out-file=/dev/null {cmd}",
-                       shell=True, cwd=cwd, check=True, capture_output=True, text=True)
-    line = next(l for l in r.stderr.splitlines() if "refs:" in l)
+                       shell=True, cwd=cwd, check=True, capture_output=True)
+    # The banner is code page 437, not UTF-8: only valgrind's own lines are read.
+    line = next(l for l in r.stderr.decode(errors="replace").splitlines() if "refs:" in l)
     return int(line.split()[-1].replace(",", ""))
 
 
