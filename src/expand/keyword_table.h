@@ -32,21 +32,15 @@ struct Words {
 static_assert(kLongestKeyword < sizeof(Words), "a keyword and its '%' fit in the two words");
 
 // By stretch length n: the first min(n, 8) bytes of a word, bit 5 cleared (case folded).
-inline constexpr std::array<std::uint64_t, 17> kFolded = [] {
-  std::array<std::uint64_t, 17> masks{};
-  for (std::size_t n = 0; n <= 16; ++n) {
-    const std::uint64_t bytes = n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
-    masks[n] = bytes & 0xDFDFDFDFDFDFDFDFu;
-  }
-  return masks;
-}();
+constexpr std::uint64_t folded_mask(std::size_t n) {
+  const std::uint64_t bytes = n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+  return bytes & 0xDFDFDFDFDFDFDFDFu;
+}
 
 // By stretch length: the number added to the slot's product.
-inline constexpr std::array<std::uint64_t, 17> kLengthMix = [] {
-  std::array<std::uint64_t, 17> mix{};
-  for (std::size_t n = 0; n <= 16; ++n) mix[n] = n * 0xC2B2AE3D27D4EB4Fu;
-  return mix;
-}();
+constexpr std::uint64_t length_mix(std::size_t n) {
+  return n * 0xC2B2AE3D27D4EB4Fu;
+}
 
 // Each macro's keyword and its '%' with bit 5 set at its letters, those bits, and the bytes the
 // compare looks at (the keyword and its '%'). A cache line each.
@@ -73,14 +67,21 @@ constexpr Entry entry_of(std::string_view keyword) {
 inline constexpr std::size_t kSlotBits = 11;
 inline constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
 
-// The slot of a stretch of `size` bytes whose first word is `first`.
-constexpr std::size_t slot_of(std::uint64_t first, std::size_t size, std::uint64_t multiplier) {
-  return static_cast<std::size_t>(((first & kFolded[size]) * multiplier + kLengthMix[size]) >>
-                                  (64 - kSlotBits));
+// What a slot is computed from, by stretch length: the folding mask and the number added.
+struct Lengths {
+  std::array<std::uint64_t, 17> folded{}, mix{};
+};
+
+constexpr std::size_t slot_of(std::uint64_t first, std::size_t size, std::uint64_t multiplier,
+                              const Lengths& by_length) {
+  return static_cast<std::size_t>(
+      ((first & by_length.folded[size]) * multiplier + by_length.mix[size]) >> (64 - kSlotBits));
 }
 
+// In one place, so that a lookup finds all of it from one address.
 struct Table {
   std::uint64_t multiplier = 0;
+  Lengths by_length;
   std::array<std::uint8_t, kSlots> slots{};  // macro index + 1, 0 for none
   // By slot value: entries[0] matches nothing (its '%' at the start, where no stretch has one),
   // entries[i + 1] is macro i's.
@@ -91,6 +92,10 @@ static_assert(kMacroCount < 255, "a slot holds a macro's index + 1 in a byte");
 // Tries multipliers until one puts every keyword in a slot of its own.
 consteval Table build() {
   Table t;
+  for (std::size_t n = 0; n <= 16; ++n) {
+    t.by_length.folded[n] = folded_mask(n);
+    t.by_length.mix[n] = length_mix(n);
+  }
   t.entries[0] = entry_of("");
   for (std::size_t i = 0; i < kMacroCount; ++i) t.entries[i + 1] = entry_of(kMacros[i].keyword());
   std::uint64_t candidate = 0x9E3779B97F4A7C15u;
@@ -100,8 +105,8 @@ consteval Table build() {
     t.slots = {};
     bool clash = false;
     for (std::size_t i = 0; i < kMacroCount && !clash; ++i) {
-      std::uint8_t& slot =
-          t.slots[slot_of(t.entries[i + 1].cased.w[0], kMacros[i].keyword().size(), m)];
+      std::uint8_t& slot = t.slots[slot_of(t.entries[i + 1].cased.w[0], kMacros[i].keyword().size(),
+                                           m, t.by_length)];
       clash = slot != 0;
       slot = static_cast<std::uint8_t>(i + 1);
     }
@@ -117,7 +122,8 @@ inline constexpr Table kTable = build();
 
 // The slot of macro i's keyword.
 constexpr std::size_t slot_of_macro(std::size_t i) {
-  return slot_of(kTable.entries[i + 1].cased.w[0], kMacros[i].keyword().size(), kTable.multiplier);
+  return slot_of(kTable.entries[i + 1].cased.w[0], kMacros[i].keyword().size(), kTable.multiplier,
+                 kTable.by_length);
 }
 
 }  // namespace keyword_table
@@ -137,10 +143,11 @@ TOLVEK_INLINE int find_keyword(const std::array<std::uint8_t, keyword_table::kSl
   }
   Words w;
   std::memcpy(w.w, stretch, 16);
-  const std::size_t slot = slots[slot_of(w.w[0], size, kTable.multiplier)];
+  const std::size_t slot = slots[slot_of(w.w[0], size, kTable.multiplier, kTable.by_length)];
   const Entry& e = kTable.entries[slot];
   if (((w.w[0] | e.letters.w[0]) & e.care.w[0]) != e.cased.w[0]) return -1;
   if (((w.w[1] | e.letters.w[1]) & e.care.w[1]) != e.cased.w[1]) return -1;
+  TOLVEK_ASSUME(slot != 0);  // entries[0] matches no stretch
   return static_cast<int>(slot) - 1;
 }
 
