@@ -54,7 +54,7 @@ OnePassScanner::OnePassScanner(const FixedValues& fixed, MacroValues& values)
     Entry& e = macros_[i];
     e.name_size = static_cast<std::uint8_t>(kMacros[i].name.size());
     e.value = fixed.value(i);
-    if (!fixed.fixed(i)) looked_up_[i / 64] |= std::uint64_t{1} << (i % 64);
+    looked_up_[i] = !fixed.fixed(i);
     // The clock's values never hold a '%'; a caller's typed text is never searched. The lines
     // expand_lines takes are written as they stand, so it takes no value with a line feed.
     if (i < kFirstDiskMacro &&
@@ -73,8 +73,7 @@ OnePassScanner::OnePassScanner(const FixedValues& fixed, MacroValues& values)
 // The stretch after the '%' at `at` in `text`, `size` characters long, among the macros of
 // `slots`. `in_line`: 16 bytes may be read from the stretch.
 TOLVEK_INLINE bool OnePassScanner::take_stretch(Line& line, const Slots& slots, const char* text,
-                                                std::size_t at, std::size_t size,
-                                                bool in_line) const {
+                                                std::size_t at, std::size_t size, bool in_line) {
   const char* const stretch = text + at + 1;
   if (size - 1 >= kLongestKeyword || !keyword_byte(*stretch)) {
     if (size == 0) return false;  // "%%" swallows a '%' of its own
@@ -90,17 +89,23 @@ TOLVEK_INLINE bool OnePassScanner::take_stretch(Line& line, const Slots& slots, 
   if (line.previous_hit) return false;
   line.previous_hit = true;
   const auto macro = static_cast<std::size_t>(found);
-  const std::uint64_t bit = std::uint64_t{1} << (macro % 64);
-  if ((line.seen[macro / 64] & bit) == 0) {  // a later occurrence stays as typed
-    line.seen[macro / 64] |= bit;
+  if (seen_in_[macro] != line.serial) {  // a later occurrence stays as typed
+    seen_in_[macro] = line.serial;
+    line.looks_up |= looked_up_[macro];
     line.hits[line.count++] = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(macro)};
   }
   return true;
 }
 
-TOLVEK_INLINE void OnePassScanner::end_line(const Line& line) {
-  const std::uint64_t look_up[2] = {line.seen[0] & looked_up_[0], line.seen[1] & looked_up_[1]};
-  if ((look_up[0] | look_up[1]) != 0) take_values(look_up);
+TOLVEK_INLINE void OnePassScanner::end_line(const Line& line, const Hit* hits) {
+  if (!line.looks_up) return;
+  // In list order, as the rules take them.
+  std::uint64_t look_up[2] = {0, 0};
+  for (std::size_t h = 0; h < line.count; ++h) {
+    const std::size_t macro = hits[h].macro;
+    if (looked_up_[macro]) look_up[macro / 64] |= std::uint64_t{1} << (macro % 64);
+  }
+  take_values(look_up);
 }
 
 void OnePassScanner::take_values(const std::uint64_t (&look_up)[2]) {
@@ -119,14 +124,14 @@ void OnePassScanner::take_values(const std::uint64_t (&look_up)[2]) {
 
 bool OnePassScanner::take_piece(const char* text, const char* end, const std::uint32_t* percents,
                                 std::size_t count) {
-  Line line{hits_.data()};
+  Line line = new_line(hits_.data());
   for (std::size_t m = 0; m + 1 < count; ++m) {
     const std::size_t at = percents[m];
     if (!take_stretch(line, piece_slots_, text, at, percents[m + 1] - at - 1,
                       text + at + 17 <= end))
       return false;
   }
-  end_line(line);
+  end_line(line, line.hits);
   hit_count_ = line.count;
   return true;
 }
@@ -168,7 +173,7 @@ OnePassScanner::PieceScan OnePassScanner::scan_pieces(const char* text, std::siz
       pieces_.push_back({first_hit, line});
       while (p >= piece_end) piece_end += kLinePiece;
       first_hit += line.count;
-      line = Line{line_hits(first_hit)};
+      line = new_line(line_hits(first_hit));
       last = kNoPercent;
     }
     if (last != kNoPercent && !take_stretch(line, whole_slots_, text, last, p - last - 1, true))
@@ -193,7 +198,7 @@ std::size_t OnePassScanner::expand_lines(std::string_view lines, DosTextWriter& 
     // The line's '%' up to its end, its first CR or LF: each stretch is taken as soon as the
     // '%' that ends it is found. A '%' past the first piece hands the line to scan_pieces.
     const std::size_t limit = static_cast<std::size_t>(end - text);
-    Line line{line_hits_.data()};
+    Line line = new_line(line_hits_.data());
     std::size_t last = kNoPercent;
     bool taken = true;
     std::size_t stop = scan_percents(text, 0, limit, kLinePiece, [&](std::size_t at) {
@@ -219,10 +224,10 @@ std::size_t OnePassScanner::expand_lines(std::string_view lines, DosTextWriter& 
     // room for all of it, and 16 bytes more for the blocks.
     std::size_t hits = line.count;
     for (const Piece& p : pieces_) {
-      end_line(p.line);
+      end_line(p.line, line_hits_.data() + p.first_hit);
       hits += p.line.count;
     }
-    end_line(line);
+    end_line(line, line.hits);
     if (hits != 0 || !crlf) {
       const std::size_t size =
           static_cast<std::size_t>(text + lf + 1 - pending) + 1 + hits * longest_value_ + 16;

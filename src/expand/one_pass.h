@@ -62,16 +62,19 @@ class OnePassScanner {
   // The scan of one line or piece.
   struct Line {
     Hit* hits;
+    std::uint64_t serial;  // marks the macros found in it (seen_in_)
     std::size_t count = 0;
-    std::uint64_t seen[2] = {0, 0};  // the macros found, by list position
-    bool previous_hit = false;       // the stretch before is a macro
+    bool previous_hit = false;  // the stretch before is a macro
+    bool looks_up = false;      // a macro whose value is taken for each line was found
   };
+  Line new_line(Hit* hits) { return {hits, ++serial_}; }
   // A keyword slot table (as keyword_table::kTable.slots): the macros one way takes.
   using Slots = std::array<std::uint8_t, keyword_table::kSlots>;
 
   bool take_stretch(Line& line, const Slots& slots, const char* text, std::size_t at,
-                    std::size_t size, bool in_line) const;
-  void end_line(const Line& line);
+                    std::size_t size, bool in_line);
+  // Takes the values of the line's macros that are not fixed; `hits`: its hits.
+  void end_line(const Line& line, const Hit* hits);
   void take_values(const std::uint64_t (&look_up)[2]);
   // A line whose '%' go on past its first piece, `line`: scans the pieces from the '%' at
   // `at`, the first past it, and keeps every piece but the last in pieces_. The offset of the
@@ -102,14 +105,17 @@ class OnePassScanner {
   Slots whole_slots_{};            // the macros expand_lines may take
   std::size_t longest_value_ = 0;  // of the values expand_lines may take
   static_assert(kMacroCount <= 128, "two 64-bit words hold a bit for each macro");
-  std::uint64_t looked_up_[2] = {0, 0};  // the macros whose values are taken for each line
+  std::array<bool, kMacroCount> looked_up_{};  // the macros whose values are taken for each line
+  // By macro: the serial of the last line it was found in (a later occurrence stays as typed).
+  std::array<std::uint64_t, kMacroCount> seen_in_{};
+  std::uint64_t serial_ = 0;
   std::array<Hit, kMacroCount> hits_{};  // of the piece take_piece took
   std::size_t hit_count_ = 0;
   // expand_lines: the hits of each piece of a line, one piece after the other.
   std::vector<Hit> line_hits_;
   struct Piece {
     std::size_t first_hit = 0;
-    Line line{nullptr};
+    Line line{nullptr, 0};
   };
   std::vector<Piece> pieces_;                   // a long line's pieces before its last
   std::array<std::string, kMacroCount> taken_;  // the values taken for the line, padded
