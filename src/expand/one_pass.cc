@@ -22,27 +22,29 @@ constexpr std::size_t kNotTaken = ~std::size_t{0};
 template <class At>
 TOLVEK_INLINE std::size_t scan_percents(const char* text, std::size_t i, std::size_t limit,
                                         std::size_t piece_end, At at) {
-  for (; i + kByteBlock <= limit; i += kByteBlock) {
+  // Whole blocks before piece_end; a block with the line's end ends the scan.
+  const std::size_t before_piece_end = std::min(limit, piece_end);
+  for (; i + kByteBlock <= before_piece_end; i += kByteBlock) {
     unsigned percents = byte_mask<'%'>(text + i);
     const unsigned ends = byte_mask<'\r', '\n'>(text + i);
-    if (ends != 0) percents &= (ends & (0u - ends)) - 1u;
-    unsigned later = 0;  // the '%' from piece_end on
-    if (i + kByteBlock > piece_end) [[unlikely]] {
-      const unsigned in_piece = i >= piece_end ? 0u : (1u << (piece_end - i)) - 1u;
-      later = percents & ~in_piece;
-      percents &= in_piece;
+    if (ends != 0) {
+      for (percents &= (ends & (0u - ends)) - 1u; percents != 0; percents &= percents - 1) {
+        const std::size_t p = i + static_cast<std::size_t>(std::countr_zero(percents));
+        if (!at(p)) return p;
+      }
+      return i + static_cast<std::size_t>(std::countr_zero(ends));
     }
     for (; percents != 0; percents &= percents - 1) {
       const std::size_t p = i + static_cast<std::size_t>(std::countr_zero(percents));
       if (!at(p)) return p;
     }
-    if (later != 0) return i + static_cast<std::size_t>(std::countr_zero(later));
-    if (ends != 0) return i + static_cast<std::size_t>(std::countr_zero(ends));
   }
-  for (; i < limit && text[i] != '\r' && text[i] != '\n'; ++i) {
-    if (text[i] == '%' && (i >= piece_end || !at(i))) return i;
+  // The bytes left before piece_end, then the first '%', CR or LF after it.
+  for (; i < before_piece_end && text[i] != '\r' && text[i] != '\n'; ++i) {
+    if (text[i] == '%' && !at(i)) return i;
   }
-  return i;
+  if (i != before_piece_end) return i;
+  return static_cast<std::size_t>(find_any_of<'%', '\r', '\n'>(text + i, text + limit) - text);
 }
 }  // namespace
 
