@@ -94,16 +94,16 @@ TOLVEK_INLINE bool OnePassScanner::take_stretch(Line& line, const Slots& slots, 
   if (seen_in_[macro] != line.serial) {  // a later occurrence stays as typed
     seen_in_[macro] = line.serial;
     line.looks_up |= looked_up_[macro];
-    line.hits[line.count++] = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(macro)};
+    *line.next++ = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(macro)};
   }
   return true;
 }
 
-TOLVEK_INLINE void OnePassScanner::end_line(const Line& line, const Hit* hits) {
+TOLVEK_INLINE void OnePassScanner::end_line(const Line& line, const Hit* hits, std::size_t count) {
   if (!line.looks_up) return;
   // In list order, as the rules take them.
   std::uint64_t look_up[2] = {0, 0};
-  for (std::size_t h = 0; h < line.count; ++h) {
+  for (std::size_t h = 0; h < count; ++h) {
     const std::size_t macro = hits[h].macro;
     if (looked_up_[macro]) look_up[macro / 64] |= std::uint64_t{1} << (macro % 64);
   }
@@ -133,8 +133,8 @@ bool OnePassScanner::take_piece(const char* text, const char* end, const std::ui
                       text + at + 17 <= end))
       return false;
   }
-  end_line(line, line.hits);
-  hit_count_ = line.count;
+  hit_count_ = line.count();
+  end_line(line, line.hits, hit_count_);
   return true;
 }
 
@@ -172,9 +172,9 @@ OnePassScanner::PieceScan OnePassScanner::scan_pieces(const char* text, std::siz
   bool taken = true;
   const std::size_t stop = scan_percents(text, at, limit, kNoPercent, [&](std::size_t p) {
     if (p >= piece_end) {  // the first '%' of a later piece: the one before is kept
-      pieces_.push_back({first_hit, line});
+      pieces_.push_back({first_hit, line.count(), line});
       while (p >= piece_end) piece_end += kLinePiece;
-      first_hit += line.count;
+      first_hit += line.count();
       line = new_line(line_hits(first_hit));
       last = kNoPercent;
     }
@@ -224,12 +224,12 @@ std::size_t OnePassScanner::expand_lines(std::string_view lines, DosTextWriter& 
     const std::size_t lf = stop + (crlf ? 1 : 0);
     // The values of every piece, then the line straight into the write buffer where it has
     // room for all of it, and 16 bytes more for the blocks.
-    std::size_t hits = line.count;
+    std::size_t hits = line.count();
     for (const Piece& p : pieces_) {
-      end_line(p.line, line_hits_.data() + p.first_hit);
-      hits += p.line.count;
+      end_line(p.line, line_hits_.data() + p.first_hit, p.count);
+      hits += p.count;
     }
-    end_line(line, line.hits);
+    end_line(line, line.hits, line.count());
     if (hits != 0 || !crlf) {
       const std::size_t size =
           static_cast<std::size_t>(text + lf + 1 - pending) + 1 + hits * longest_value_ + 16;
@@ -243,8 +243,8 @@ std::size_t OnePassScanner::expand_lines(std::string_view lines, DosTextWriter& 
           pending = emit(first, count, text, pending, put);
         }
       };
-      for (const Piece& p : pieces_) write(line_hits_.data() + p.first_hit, p.line.count);
-      write(line.hits, line.count);
+      for (const Piece& p : pieces_) write(line_hits_.data() + p.first_hit, p.count);
+      write(line.hits, line.count());
       if (!crlf) {  // a bare LF: the line and CR LF
         if (to != nullptr) {
           to = copy_blocks(to, pending, static_cast<std::size_t>(text + lf - pending));

@@ -62,19 +62,20 @@ class OnePassScanner {
   // The scan of one line or piece.
   struct Line {
     Hit* hits;
-    std::uint64_t serial;  // marks the macros found in it (seen_in_)
-    std::size_t count = 0;
+    Hit* next;                  // after the last hit
+    std::uint64_t serial;       // marks the macros found in it (seen_in_)
     bool previous_hit = false;  // the stretch before is a macro
     bool looks_up = false;      // a macro whose value is taken for each line was found
+    std::size_t count() const { return static_cast<std::size_t>(next - hits); }
   };
-  Line new_line(Hit* hits) { return {hits, ++serial_}; }
+  Line new_line(Hit* hits) { return {hits, hits, ++serial_}; }
   // A keyword slot table (as keyword_table::kTable.slots): the macros one way takes.
   using Slots = std::array<std::uint8_t, keyword_table::kSlots>;
 
   bool take_stretch(Line& line, const Slots& slots, const char* text, std::size_t at,
                     std::size_t size, bool in_line);
   // Takes the values of the line's macros that are not fixed; `hits`: its hits.
-  void end_line(const Line& line, const Hit* hits);
+  void end_line(const Line& line, const Hit* hits, std::size_t count);
   void take_values(const std::uint64_t (&look_up)[2]);
   // A line whose '%' go on past its first piece, `line`: scans the pieces from the '%' at
   // `at`, the first past it, and keeps every piece but the last in pieces_. The offset of the
@@ -114,8 +115,8 @@ class OnePassScanner {
   // expand_lines: the hits of each piece of a line, one piece after the other.
   std::vector<Hit> line_hits_;
   struct Piece {
-    std::size_t first_hit = 0;
-    Line line{nullptr, 0};
+    std::size_t first_hit = 0, count = 0;
+    Line line{nullptr, nullptr, 0};
   };
   std::vector<Piece> pieces_;                   // a long line's pieces before its last
   std::array<std::string, kMacroCount> taken_;  // the values taken for the line, padded
