@@ -67,11 +67,6 @@ bool parse_value_format(std::string_view text, ValueFormat& format) {
   return pos == text.size();
 }
 
-std::size_t format_size(std::string_view value, const ValueFormat& format) {
-  const bool cut = format.precision <= kFormatCeiling && value.size() > format.precision;
-  return std::max(cut ? format.precision : value.size(), format.width);
-}
-
 char* put_format(char* to, std::string_view value, const ValueFormat& format, bool number) {
   if (format.precision <= kFormatCeiling && value.size() > format.precision)
     value = value.substr(0, format.precision);

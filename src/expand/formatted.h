@@ -15,12 +15,14 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "expand/macros.h"
+#include "io/find_bytes.h"
 #include "platform/clock.h"
 
 namespace tolvek {
@@ -44,7 +46,10 @@ bool parse_value_format(std::string_view text, ValueFormat& format);
 // by default. put_format writes it at `to`, format_size() bytes, and returns their end.
 void append_format(std::string& out, std::string_view value, const ValueFormat& format,
                    bool number);
-std::size_t format_size(std::string_view value, const ValueFormat& format);
+inline std::size_t format_size(std::string_view value, const ValueFormat& format) {
+  const bool cut = format.precision <= kFormatCeiling && value.size() > format.precision;
+  return std::max(cut ? format.precision : value.size(), format.width);
+}
 char* put_format(char* to, std::string_view value, const ValueFormat& format, bool number);
 std::string apply_format(std::string_view value, const ValueFormat& format, bool number);
 
@@ -76,23 +81,36 @@ bool shows_number(const Macro& m);
 bool takes_precision(const Macro& m);
 
 // The token that the '%' at text[at] begins, if any: '%', a letter, up to 11 letters, digits,
-// '#' or '_', then '%' or ':' and a FORMAT without '%' up to the closing '%'.
-inline FormattedToken formatted_token(std::string_view text, std::size_t at) {
+// '#' or '_', then '%' or ':' and a FORMAT without '%' up to the closing '%'. `in_line`: the
+// text is a line as read, a CR or LF after it, and 16 bytes after it may be read.
+inline FormattedToken formatted_token(std::string_view text, std::size_t at, bool in_line = false) {
   FormattedToken t;
   if (at + 2 >= text.size() || text[at] != '%') return t;
   const char first = fold(text[at + 1]);
   if (first < 'A' || first > 'Z') return t;
   const char* const s = text.data();
-  const std::size_t n = text.size(), last = std::min(n, at + kLongestKeyword + 1);
+  const std::size_t n = text.size();
   std::size_t end = at + 1;
-  while (end < last && keyword_byte(s[end])) ++end;
+  if (in_line) {
+    while (keyword_byte(s[end])) ++end;  // the CR or LF after the line ends it
+  } else {
+    for (const std::size_t last = std::min(n, at + kLongestKeyword + 1);
+         end < last && keyword_byte(s[end]);)
+      ++end;
+  }
   if (end >= n || end - at - 1 > kLongestKeyword || (s[end] != '%' && s[end] != ':')) return t;
   t.keyword = {s + at + 1, end - at - 1};
   if (s[end] == ':') {
-    // Formats are short: the closing '%' is looked for byte by byte a little way first.
+    // Formats are short: the closing '%' is looked for a little way first.
     std::size_t close = end + 1;
-    for (const std::size_t near = std::min(n, close + 16); close < near && s[close] != '%';)
-      ++close;
+    if (in_line) {
+      const unsigned mask = byte_mask<'%'>(s + close);
+      close += mask != 0 ? static_cast<std::size_t>(std::countr_zero(mask)) : 16;
+      if (close > n) close = n;
+    } else {
+      for (const std::size_t near = std::min(n, close + 16); close < near && s[close] != '%';)
+        ++close;
+    }
     if (close < n && s[close] != '%') {
       const void* found = std::memchr(s + close, '%', n - close);
       close = found ? static_cast<std::size_t>(static_cast<const char*>(found) - s) : n;

@@ -105,7 +105,7 @@ void Formatter::expand_line(std::string_view line, DosTextWriter& out) {
   std::size_t copied = 0;
   for (const char* p = find_any_of<'%'>(s, end); p != end; p = find_any_of<'%'>(p, end)) {
     const auto at = static_cast<std::size_t>(p - s);
-    const FormattedToken t = formatted_token(line, at);
+    const FormattedToken t = formatted_token(line, at, true);
     const int macro = t.size != 0 ? find_keyword_at(t.keyword.data(), t.keyword.size()) : -1;
     Laid laid;
     if (macro >= 0 &&
