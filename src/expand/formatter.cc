@@ -136,14 +136,14 @@ void Formatter::expand_line(std::string_view line, DosTextWriter& out) {
 
 // Lays the value out at `to`, `size` bytes, and returns their end: a short one as blocks of 16
 // (the value has 16 bytes after it that may be read, and `to` 32 that may be written).
-char* Formatter::put_laid(char* to, const Laid& laid, std::size_t size) const {
+TOLVEK_INLINE char* Formatter::put_laid(char* to, const Laid& laid, std::size_t size) const {
   const ValueFormat* f = laid.format;
   if (f == nullptr) return copy_blocks(to, laid.value.data(), size);
   const std::size_t n = laid.value.size();
   const bool cut = f->precision <= kFormatCeiling && n > f->precision;
   const bool zeros = f->zero && f->align == 0 && laid.number;
-  if (cut || zeros || f->width > 16 || n >= f->width)
-    return put_format(to, laid.value, *f, laid.number);
+  if (!cut && n >= f->width) return copy_blocks(to, laid.value.data(), n);
+  if (cut || zeros || f->width > 16) return put_format(to, laid.value, *f, laid.number);
   const char align = f->align != 0 ? f->align : laid.number ? '>' : '<';
   const std::size_t pad = f->width - n;
   const std::size_t before = align == '>' ? pad : align == '^' ? pad / 2 : 0;
