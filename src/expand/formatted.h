@@ -92,7 +92,7 @@ inline FormattedToken formatted_token(std::string_view text, std::size_t at, boo
   const std::size_t n = text.size();
   std::size_t end = at + 1;
   if (in_line) {
-    while (keyword_byte(s[end])) ++end;  // the CR or LF after the line ends it
+    end += name_run(s + end);  // 16 is longer than any keyword
   } else {
     for (const std::size_t last = std::min(n, at + kLongestKeyword + 1);
          end < last && keyword_byte(s[end]);)

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include "io/find_bytes.h"
+
 namespace tolvek {
 namespace {
 
@@ -21,6 +23,12 @@ TEST(Macros, ListOrderAndDriveGroups) {
       EXPECT_TRUE(kMacros[i].name.substr(1).starts_with(kDrivePrechecks[g])) << kMacros[i].name;
     }
   }
+}
+
+// The byte finder's name bytes are the keywords' bytes: scans may find a keyword's end with it.
+TEST(Macros, KeywordBytesAreTheNameBytes) {
+  for (int c = 0; c < 256; ++c)
+    EXPECT_EQ(keyword_byte(static_cast<char>(c)), name_byte(static_cast<char>(c))) << c;
 }
 
 TEST(Macros, FuzzDictionaryListsEveryName) {

@@ -1,6 +1,7 @@
 // The byte finder every scan of template text goes through: which of 16 bytes are one of a few
-// bytes, as a bit mask, and the first such byte of a run. SSE2 where the target has it, a plain
-// loop elsewhere; the two give the same masks (find_bytes_test.cc holds them side by side).
+// bytes, as a bit mask, the first such byte of a run, and how long a run of name bytes is. SSE2
+// where the target has it, a plain loop elsewhere; the two give the same masks (find_bytes_test.cc
+// holds them side by side).
 #pragma once
 
 #include <bit>
@@ -81,6 +82,46 @@ unsigned byte_mask(const char* p) {
   return byte_mask_sse2<Bytes...>(p);
 #else
   return byte_mask_plain<Bytes...>(p);
+#endif
+}
+
+// How many of the 16 bytes at p, from the first on, are name bytes: ASCII letters in either case,
+// digits, '#' and '_' (the bytes macro keywords are made of). 16 when all are.
+inline bool name_byte(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  const unsigned letter = (u & 0xDFu) - 'A', digit = u - '0';
+  return letter < 26 || digit < 10 || c == '#' || c == '_';
+}
+
+inline std::size_t name_run_plain(const char* p) {
+  std::size_t n = 0;
+  while (n < kByteBlock && name_byte(p[n])) ++n;
+  return n;
+}
+
+#if defined(__SSE2__)
+inline std::size_t name_run_sse2(const char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // x - lo is at most hi - lo (unsigned) exactly when lo <= x <= hi.
+  const auto in_range = [](__m128i x, char lo, char hi) {
+    const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(lo));
+    return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(static_cast<char>(hi - lo))), d);
+  };
+  const __m128i letters =
+      in_range(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xDF))), 'A', 'Z');
+  const __m128i names = _mm_or_si128(
+      _mm_or_si128(letters, in_range(v, '0', '9')),
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('#')), _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
+  const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(names)) & 0xFFFFu;
+  return others == 0 ? kByteBlock : static_cast<std::size_t>(std::countr_zero(others));
+}
+#endif
+
+inline std::size_t name_run(const char* p) {
+#if defined(__SSE2__)
+  return name_run_sse2(p);
+#else
+  return name_run_plain(p);
 #endif
 }
 

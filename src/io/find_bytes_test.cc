@@ -45,5 +45,25 @@ TEST(FindBytes, MasksAndFindsAgreeWithAPlainLoop) {
   }
 }
 
+// Every byte value, at every place of a block: the run stops at the first byte that is no name
+// byte, and both ways agree.
+TEST(FindBytes, NameRunsStopAtTheFirstOtherByte) {
+  for (int c = 0; c < 256; ++c) {
+    const char b = static_cast<char>(c);
+    const bool name = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+                      b == '#' || b == '_';
+    EXPECT_EQ(name_byte(b), name) << c;
+    for (std::size_t at = 0; at <= kByteBlock; ++at) {
+      std::string block(kByteBlock, 'K');
+      if (at < kByteBlock) block[at] = b;
+      const std::size_t want = name || at == kByteBlock ? kByteBlock : at;
+      EXPECT_EQ(name_run_plain(block.data()), want) << c << " at " << at;
+#if defined(__SSE2__)
+      EXPECT_EQ(name_run_sse2(block.data()), want) << c << " at " << at;
+#endif
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tolvek
