@@ -98,7 +98,9 @@ inline FormattedToken formatted_token(std::string_view text, std::size_t at, boo
          end < last && keyword_byte(s[end]);)
       ++end;
   }
-  if (end >= n || end - at - 1 > kLongestKeyword || (s[end] != '%' && s[end] != ':')) return t;
+  // (In a line as read, the run stops at its CR or LF at the latest.)
+  if ((!in_line && end >= n) || end - at - 1 > kLongestKeyword || (s[end] != '%' && s[end] != ':'))
+    return t;
   t.keyword = {s + at + 1, end - at - 1};
   if (s[end] == ':') {
     // Formats are short: the closing '%' is looked for a little way first.

@@ -36,6 +36,17 @@ constexpr std::array<std::array<std::uint64_t, 2>, 17> kFirstBytes = [] {
   return masks;
 }();
 
+// The first '%' of [p, end), or `end`, where 16 bytes past `end` may be read: whole blocks only.
+TOLVEK_INLINE const char* next_percent(const char* p, const char* end) {
+  for (; p < end; p += kByteBlock) {
+    if (const unsigned mask = byte_mask<'%'>(p); mask != 0) {
+      const char* const found = p + std::countr_zero(mask);
+      return found < end ? found : end;
+    }
+  }
+  return end;
+}
+
 // The string's text, with 16 bytes after it that may be read.
 std::string_view padded(std::string& s) {
   s.reserve(s.size() + 16);
@@ -103,7 +114,7 @@ void Formatter::expand_line(std::string_view line, DosTextWriter& out) {
   const char* const s = line.data();
   const char* const end = s + line.size();
   std::size_t copied = 0;
-  for (const char* p = find_any_of<'%'>(s, end); p != end; p = find_any_of<'%'>(p, end)) {
+  for (const char* p = next_percent(s, end); p != end; p = next_percent(p, end)) {
     const auto at = static_cast<std::size_t>(p - s);
     const FormattedToken t = formatted_token(line, at, true);
     const int macro = t.size != 0 ? find_keyword_at(t.keyword.data(), t.keyword.size()) : -1;
