@@ -58,6 +58,8 @@ Formatter::Formatter(const ValueContext& ctx, const FixedValues& fixed, MacroVal
     : ctx_(ctx), fixed_(fixed), values_(values) {
   for (std::size_t i = 0; i < kMacroCount; ++i) {
     number_[i] = shows_number(kMacros[i]);
+    fraction_[i] = shows_fraction(kMacros[i]);
+    clock_[i] = kMacros[i].source == Source::time || kMacros[i].source == Source::date;
     // Only a fixed value can hold a line feed: the others are the clock's and the disks'.
     line_feed_[i] = fixed_.fixed(i) && fixed_.value(i).find('\n') != std::string_view::npos;
   }
@@ -172,67 +174,85 @@ void Formatter::append_laid(const Laid& laid, std::string& out) const {
   }
 }
 
-// The macro's value and its layout as the text after its colon says; false for a text that is
-// no format (or, for the clock's macros, no pattern).
-TOLVEK_INLINE bool Formatter::lay(std::size_t macro, std::string_view after_colon, bool has_colon,
-                                  bool in_line, Laid& laid) {
-  const Macro& m = kMacros[macro];
-  const bool clock = m.source == Source::time || m.source == Source::date;
-  if (has_colon && after_colon.empty()) return false;
-  // The clock's macros take a date/time pattern, and a format after a '|'.
-  std::string_view pattern, format = after_colon;
-  bool has_format = has_colon;
-  if (clock && has_colon) {
-    const std::size_t bar = after_colon.find('|');
-    pattern = after_colon.substr(0, bar);
-    has_format = bar != std::string_view::npos;
-    format = has_format ? after_colon.substr(bar + 1) : std::string_view();
-  }
-  // Templates repeat their formats: the last one is kept parsed, and a short one in two words
-  // as well, to be compared with a format in the line in two compares.
+// Whether `format` is a FORMAT, kept parsed in last_value_format_. Templates repeat their
+// formats: the last one is kept parsed, and a short one in two words as well, to be compared
+// with a format in the line (`in_line`: 16 bytes may be read from it) in two compares.
+TOLVEK_INLINE bool Formatter::take_format(std::string_view format, bool in_line) {
   bool same = false;
-  if (has_format && in_line && format.size() <= 16) {
+  if (in_line && format.size() <= 16) {
     std::uint64_t w[2];
     std::memcpy(w, format.data(), 16);
     same = format.size() == last_format_.size() &&
            (w[0] & kFirstBytes[format.size()][0]) == last_words_[0] &&
            (w[1] & kFirstBytes[format.size()][1]) == last_words_[1];
-  } else if (has_format) {
+  } else {
     same = same_text(format, last_format_);
   }
-  if (has_format && !same) {
+  if (!same) {
     last_format_ok_ = parse_value_format(format, last_value_format_);
     last_format_.assign(format);
     char bytes[16] = {};
     std::memcpy(bytes, format.data(), std::min<std::size_t>(format.size(), 16));
     std::memcpy(last_words_, bytes, 16);
   }
-  if (has_format && !last_format_ok_) return false;
-  const ValueFormat* fs = &last_value_format_;
-  const bool precision = has_format && fs->precision <= kFormatCeiling;
-  if (precision && !clock && shows_fraction(m)) {
-    // The number with that many decimals, then laid out without cutting it.
-    value_ = fixed_text(values_.number(macro), static_cast<int>(fs->precision));
-    laid.value = padded(value_);
-    whole_ = *fs;
-    whole_.precision = kFormatCeiling + 1;
-    fs = &whole_;
-  } else if (precision && !clock && number_[macro]) {
-    return false;  // a whole number has no decimals to give
-  } else if (clock && has_colon) {
-    const TimeOfDay now = time_of_day(timer(ctx_.clock.read_timer()));
-    const Moment at{ctx_.clock.today(), now.hour, now.minute, now.second};
-    value_.clear();
-    if (!format_moment(pattern, at, value_)) return false;
-    laid.value = padded(value_);
-  } else if (fixed_.fixed(macro)) {
+  return last_format_ok_;
+}
+
+// The macro's value and its layout as the text after its colon says; false for a text that is
+// no format (or, for the clock's macros, no pattern).
+TOLVEK_INLINE bool Formatter::lay(std::size_t macro, std::string_view after_colon, bool has_colon,
+                                  bool in_line, Laid& laid) {
+  if (has_colon && after_colon.empty()) return false;
+  if (clock_[macro]) return lay_clock(macro, after_colon, has_colon, in_line, laid);
+  if (has_colon && !take_format(after_colon, in_line)) return false;
+  const ValueFormat* const fs = has_colon ? &last_value_format_ : nullptr;
+  if (fs != nullptr && fs->precision <= kFormatCeiling && (fraction_[macro] || number_[macro]))
+    return lay_decimals(macro, *fs, laid);
+  if (fixed_.fixed(macro)) {
     laid.value = fixed_.value(macro);
   } else {
     value_ = values_.value(macro);
     laid.value = padded(value_);
   }
-  laid.format = has_format ? fs : nullptr;
+  laid.format = fs;
   laid.number = number_[macro];
+  return true;
+}
+
+// A number with a precision: that many decimals, then laid out without cutting it; a whole
+// number has no decimals to give.
+bool Formatter::lay_decimals(std::size_t macro, const ValueFormat& format, Laid& laid) {
+  if (!fraction_[macro]) return false;
+  value_ = fixed_text(values_.number(macro), static_cast<int>(format.precision));
+  laid.value = padded(value_);
+  whole_ = format;
+  whole_.precision = kFormatCeiling + 1;
+  laid.format = &whole_;
+  laid.number = number_[macro];
+  return true;
+}
+
+// The clock's macros take a date/time pattern, and a format after a '|'.
+bool Formatter::lay_clock(std::size_t macro, std::string_view after_colon, bool has_colon,
+                          bool in_line, Laid& laid) {
+  laid.number = number_[macro];
+  laid.format = nullptr;
+  if (!has_colon) {
+    value_ = values_.value(macro);
+    laid.value = padded(value_);
+    return true;
+  }
+  const std::size_t bar = after_colon.find('|');
+  const std::string_view pattern = after_colon.substr(0, bar);
+  if (bar != std::string_view::npos) {
+    if (!take_format(after_colon.substr(bar + 1), in_line)) return false;
+    laid.format = &last_value_format_;
+  }
+  const TimeOfDay now = time_of_day(timer(ctx_.clock.read_timer()));
+  const Moment at{ctx_.clock.today(), now.hour, now.minute, now.second};
+  value_.clear();
+  if (!format_moment(pattern, at, value_)) return false;
+  laid.value = padded(value_);
   return true;
 }
 

@@ -47,11 +47,17 @@ class Formatter {
            Laid& laid);
   void append_laid(const Laid& laid, std::string& out) const;
   char* put_laid(char* to, const Laid& laid, std::size_t size) const;
+  bool take_format(std::string_view format, bool in_line);
+  bool lay_decimals(std::size_t macro, const ValueFormat& format, Laid& laid);
+  bool lay_clock(std::size_t macro, std::string_view after_colon, bool has_colon, bool in_line,
+                 Laid& laid);
 
   ValueContext ctx_;
   const FixedValues& fixed_;
   MacroValues& values_;
   std::array<bool, kMacroCount> number_{};     // values that align right when formatted
+  std::array<bool, kMacroCount> fraction_{};   // numbers with decimals (a precision gives them)
+  std::array<bool, kMacroCount> clock_{};      // %TIME% and %DATE%: a pattern after the colon
   std::array<bool, kMacroCount> line_feed_{};  // values that hold a line feed
   std::string last_format_;                    // the format parsed last, and what it gave
   std::uint64_t last_words_[2] = {0, 0};       // its first 16 bytes, 0 after it
