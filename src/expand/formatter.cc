@@ -47,6 +47,12 @@ TOLVEK_INLINE const char* next_percent(const char* p, const char* end) {
   return end;
 }
 
+// Whether put_laid may lay a value out in blocks with this format: no cut, no zeros after a sign,
+// at most 16 wide.
+bool simple_layout(const ValueFormat& f, bool number) {
+  return f.precision > kFormatCeiling && !(f.zero && f.align == 0 && number) && f.width <= 16;
+}
+
 // The string's text, with 16 bytes after it that may be read.
 std::string_view padded(std::string& s) {
   s.reserve(s.size() + 16);
@@ -152,11 +158,9 @@ void Formatter::expand_line(std::string_view line, DosTextWriter& out) {
 TOLVEK_INLINE char* Formatter::put_laid(char* to, const Laid& laid, std::size_t size) const {
   const ValueFormat* f = laid.format;
   if (f == nullptr) return copy_blocks(to, laid.value.data(), size);
+  if (!laid.simple) return put_format(to, laid.value, *f, laid.number);
   const std::size_t n = laid.value.size();
-  const bool cut = f->precision <= kFormatCeiling && n > f->precision;
-  const bool zeros = f->zero && f->align == 0 && laid.number;
-  if (!cut && n >= f->width) return copy_blocks(to, laid.value.data(), n);
-  if (cut || zeros || f->width > 16) return put_format(to, laid.value, *f, laid.number);
+  if (n >= f->width) return copy_blocks(to, laid.value.data(), n);
   const char align = f->align != 0 ? f->align : laid.number ? '>' : '<';
   const std::size_t pad = f->width - n;
   const std::size_t before = align == '>' ? pad : align == '^' ? pad / 2 : 0;
@@ -190,6 +194,8 @@ TOLVEK_INLINE bool Formatter::take_format(std::string_view format, bool in_line)
   }
   if (!same) {
     last_format_ok_ = parse_value_format(format, last_value_format_);
+    last_simple_[0] = simple_layout(last_value_format_, false);
+    last_simple_[1] = simple_layout(last_value_format_, true);
     last_format_.assign(format);
     char bytes[16] = {};
     std::memcpy(bytes, format.data(), std::min<std::size_t>(format.size(), 16));
@@ -216,6 +222,7 @@ TOLVEK_INLINE bool Formatter::lay(std::size_t macro, std::string_view after_colo
   }
   laid.format = fs;
   laid.number = number_[macro];
+  laid.simple = last_simple_[laid.number];
   return true;
 }
 
@@ -229,6 +236,7 @@ bool Formatter::lay_decimals(std::size_t macro, const ValueFormat& format, Laid&
   whole_.precision = kFormatCeiling + 1;
   laid.format = &whole_;
   laid.number = number_[macro];
+  laid.simple = simple_layout(whole_, laid.number);
   return true;
 }
 
@@ -237,6 +245,7 @@ bool Formatter::lay_clock(std::size_t macro, std::string_view after_colon, bool 
                           bool in_line, Laid& laid) {
   laid.number = number_[macro];
   laid.format = nullptr;
+  laid.simple = false;
   if (!has_colon) {
     value_ = values_.value(macro);
     laid.value = padded(value_);
@@ -247,6 +256,7 @@ bool Formatter::lay_clock(std::size_t macro, std::string_view after_colon, bool 
   if (bar != std::string_view::npos) {
     if (!take_format(after_colon.substr(bar + 1), in_line)) return false;
     laid.format = &last_value_format_;
+    laid.simple = last_simple_[laid.number];
   }
   const TimeOfDay now = time_of_day(timer(ctx_.clock.read_timer()));
   const Moment at{ctx_.clock.today(), now.hour, now.minute, now.second};

@@ -38,8 +38,9 @@ class Formatter {
   // A macro's value and how it is laid out: `format` null for the value as it stands.
   struct Laid {
     std::string_view value;
-    const ValueFormat* format = nullptr;
-    bool number = false;  // aligns right by default
+    const ValueFormat* format;  // null: as it stands
+    bool number;                // aligns right by default
+    bool simple;  // the format neither cuts nor puts zeros after a sign, and is 16 wide at most
   };
   void expand_line(std::string_view line, DosTextWriter& out);
   // `in_line`: 16 bytes after the start of `after_colon` may be read.
@@ -62,8 +63,9 @@ class Formatter {
   std::string last_format_;                    // the format parsed last, and what it gave
   std::uint64_t last_words_[2] = {0, 0};       // its first 16 bytes, 0 after it
   ValueFormat last_value_format_;
-  ValueFormat whole_;           // a number's format without its precision
-  bool last_format_ok_ = true;  // the empty format: the value as it stands
+  bool last_simple_[2] = {true, true};  // Laid::simple with the last format, for texts, numbers
+  ValueFormat whole_;                   // a number's format without its precision
+  bool last_format_ok_ = true;          // the empty format: the value as it stands
   std::string value_, out_, formatted_;
 };
 
