@@ -105,15 +105,17 @@ inline FormattedToken formatted_token(std::string_view text, std::size_t at, boo
   if (s[end] == ':') {
     // Formats are short: the closing '%' is looked for a little way first.
     std::size_t close = end + 1;
+    bool found_near = false;
     if (in_line) {
       const unsigned mask = byte_mask<'%'>(s + close);
-      close += mask != 0 ? static_cast<std::size_t>(std::countr_zero(mask)) : 16;
-      if (close > n) close = n;
+      found_near = mask != 0;
+      close += found_near ? static_cast<std::size_t>(std::countr_zero(mask)) : 16;
     } else {
       for (const std::size_t near = std::min(n, close + 16); close < near && s[close] != '%';)
         ++close;
+      found_near = close < n && s[close] == '%';
     }
-    if (close < n && s[close] != '%') {
+    if (!found_near && close < n) {
       const void* found = std::memchr(s + close, '%', n - close);
       close = found ? static_cast<std::size_t>(static_cast<const char*>(found) - s) : n;
     }
