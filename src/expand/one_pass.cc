@@ -196,11 +196,14 @@ std::size_t OnePassScanner::expand_lines(std::string_view lines, DosTextWriter& 
   const auto put = [&out](const char* b, const char* e) {
     out.write_verbatim({b, static_cast<std::size_t>(e - b)});
   };
+  // The serial numbers of the lines, and where their hits go, kept here for the loop.
+  std::uint64_t serial = serial_;
+  Hit* first_hits = line_hits_.data();
   while (text != end) {
     // The line's '%' up to its end, its first CR or LF: each stretch is taken as soon as the
     // '%' that ends it is found. A '%' past the first piece hands the line to scan_pieces.
     const std::size_t limit = static_cast<std::size_t>(end - text);
-    Line line = new_line(line_hits_.data());
+    Line line{first_hits, first_hits, ++serial};
     std::size_t last = kNoPercent;
     bool taken = true;
     std::size_t stop = scan_percents(text, 0, limit, kLinePiece, [&](std::size_t at) {
@@ -212,7 +215,10 @@ std::size_t OnePassScanner::expand_lines(std::string_view lines, DosTextWriter& 
     });
     const bool pieces = taken && stop < limit && text[stop] == '%';
     if (pieces) {
+      serial_ = serial;
       const PieceScan scan = scan_pieces(text, limit, stop, line);
+      serial = serial_;
+      first_hits = line_hits_.data();  // the pieces may have moved them
       stop = scan.stop;
       line = scan.last;
     }
@@ -243,7 +249,9 @@ std::size_t OnePassScanner::expand_lines(std::string_view lines, DosTextWriter& 
           pending = emit(first, count, text, pending, put);
         }
       };
-      for (const Piece& p : pieces_) write(line_hits_.data() + p.first_hit, p.count);
+      if (pieces) {
+        for (const Piece& p : pieces_) write(line_hits_.data() + p.first_hit, p.count);
+      }
       write(line.hits, line.count());
       if (!crlf) {  // a bare LF: the line and CR LF
         if (to != nullptr) {
@@ -262,6 +270,7 @@ std::size_t OnePassScanner::expand_lines(std::string_view lines, DosTextWriter& 
     text += lf + 1;
     ++taken_lines;
   }
+  serial_ = serial;
   pieces_.clear();  // a long line the other ways take
   if (pending != text) put(pending, text);
   return static_cast<std::size_t>(text - begin);
