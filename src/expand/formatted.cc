@@ -83,8 +83,7 @@ char* put_format(char* to, std::string_view value, const ValueFormat& format, bo
     std::memcpy(to + sign + pad, value.data() + sign, value.size() - sign);
     return to + format.width;
   }
-  const char align = format.align != 0 ? format.align : number ? '>' : '<';
-  const std::size_t before = align == '>' ? pad : align == '^' ? pad / 2 : 0;
+  const std::size_t before = fill_before(format, value.size(), number);
   std::memset(to, format.fill, format.width);
   std::memcpy(to + before, value.data(), value.size());
   return to + format.width;

@@ -46,6 +46,13 @@ bool parse_value_format(std::string_view text, ValueFormat& format);
 // by default. put_format writes it at `to`, format_size() bytes, and returns their end.
 void append_format(std::string& out, std::string_view value, const ValueFormat& format,
                    bool number);
+// How much fill goes before a value of `size` characters that a format of a greater width lays
+// out, as its alignment (or, without one, the value's own) says.
+inline std::size_t fill_before(const ValueFormat& format, std::size_t size, bool number) {
+  const std::size_t pad = format.width - size;
+  const char align = format.align != 0 ? format.align : number ? '>' : '<';
+  return align == '>' ? pad : align == '^' ? pad / 2 : 0;
+}
 inline std::size_t format_size(std::string_view value, const ValueFormat& format) {
   const bool cut = format.precision <= kFormatCeiling && value.size() > format.precision;
   return std::max(cut ? format.precision : value.size(), format.width);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
+#include <utility>
+
 #include "expand/engine.h"
 #include "fakes.h"
 #include "host_fixture.h"
@@ -9,6 +13,15 @@
 
 namespace tolvek {
 namespace {
+
+// Each line through the engine, and the line it gives.
+void expect_lines(Expander& e, std::initializer_list<std::pair<const char*, const char*>> cases) {
+  for (const auto& [line, want] : cases) {
+    std::string text = line;
+    e.expand(text);
+    EXPECT_EQ(text, want) << line;
+  }
+}
 
 TEST(Formatted, FormatsLayValuesOut) {
   struct Case {
@@ -123,31 +136,22 @@ usernum = 7
   disks.bytes[1] = 5u << 20;
   Expander e(ValueContext{host, clock, disks});
   e.set_formatted(true);
-  struct Case {
-    const char* line;
-    const char* want;
-  };
-  const Case cases[] = {
-      {"%NAME% %name% %NAME%", "ADA LOVELACE ADA LOVELACE ADA LOVELACE"},
-      {"%SL%%PNAME%", "5Ada Lovelace"},
-      {"%%NAME%", "%ADA LOVELACE"},
-      {"%NOTE%", "%SYSOPNAME%"},
-      {"[%PNAME:<15%][%SL:>3%][%USERNUM:03%]", "[Ada Lovelace   ][  5][007]"},
-      {"%SYSTEMNAME:=^11%", "==Box BBS=="},
-      {"%c_free_mb%|%C_FREE_MB:4%", "5|   5"},
-      {"%TIME% %DATE%", "14:05:09 12/23/26"},
-      {"%TIME:HH:mm% %DATE:dddd|>10%", "14:05  Wednesday"},
-      {"%TIME:HH|%", "14"},  // an empty format after the bar: the pattern as it stands
-      {"%SL:x% %FOO% %NAME:<300% %SL:% 100%", "%SL:x% %FOO% %NAME:<300% %SL:% 100%"},
-      {"%NAME:.3%%NAME:.3%", "ADAADA"},
-  };
-  for (const Case& c : cases) {
-    std::string line = c.line;
-    e.expand(line);
-    EXPECT_EQ(line, c.want) << c.line;
-  }
+  expect_lines(e,
+               {
+                   {"%NAME% %name% %NAME%", "ADA LOVELACE ADA LOVELACE ADA LOVELACE"},
+                   {"%SL%%PNAME%", "5Ada Lovelace"},
+                   {"%%NAME%", "%ADA LOVELACE"},
+                   {"%NOTE%", "%SYSOPNAME%"},
+                   {"[%PNAME:<15%][%SL:>3%][%USERNUM:03%]", "[Ada Lovelace   ][  5][007]"},
+                   {"%SYSTEMNAME:=^11%", "==Box BBS=="},
+                   {"%c_free_mb%|%C_FREE_MB:4%", "5|   5"},
+                   {"%TIME% %DATE%", "14:05:09 12/23/26"},
+                   {"%TIME:HH:mm% %DATE:dddd|>10%", "14:05  Wednesday"},
+                   {"%TIME:HH|%", "14"},  // an empty format after the bar: the pattern as it stands
+                   {"%SL:x% %FOO% %NAME:<300% %SL:% 100%", "%SL:x% %FOO% %NAME:<300% %SL:% 100%"},
+                   {"%NAME:.3%%NAME:.3%", "ADAADA"},
+               });
 }
-
 
 // A precision is the decimals of a number with a fraction, rounded as printf rounds; a whole
 // number takes none (the token stays as written), a text is cut.
@@ -171,24 +175,16 @@ usernum = 7
   disks.bytes[1] = 81588125696;  // 77808.50 MB
   Expander e(ValueContext{host, clock, disks});
   e.set_formatted(true);
-  struct Case {
-    const char* line;
-    const char* want;
-  };
-  const Case cases[] = {
-      {"%GOLD:.1% %GOLD% %GOLD:.0%", "12.9 12 13"},
-      {"%RATIO:08.2%|%RATIO:.2%|%RATIO%", "00002.86|2.86|2.857"},
-      {"%C_FREE_MBD:.1% %C_FREE_MBD% %C_FREE_MBD:>10.3%", "77808.5 77808.50  77808.500"},
-      {"%REQ_RATIO:.3% %REQ_RATIO:.1%", "0.062 0.1"},  // exact halves go to the even digit
-      {"%NET_BIAS:<7.2%|", "0.31   |"},
-      {"%SL:.2% %USERNUM:5.1% %C_FREE_MB:.1%", "%SL:.2% %USERNUM:5.1% %C_FREE_MB:.1%"},
-      {"%NAME:>6.3%", "   ADA"},
-  };
-  for (const Case& c : cases) {
-    std::string line = c.line;
-    e.expand(line);
-    EXPECT_EQ(line, c.want) << c.line;
-  }
+  expect_lines(
+      e, {
+             {"%GOLD:.1% %GOLD% %GOLD:.0%", "12.9 12 13"},
+             {"%RATIO:08.2%|%RATIO:.2%|%RATIO%", "00002.86|2.86|2.857"},
+             {"%C_FREE_MBD:.1% %C_FREE_MBD% %C_FREE_MBD:>10.3%", "77808.5 77808.50  77808.500"},
+             {"%REQ_RATIO:.3% %REQ_RATIO:.1%", "0.062 0.1"},  // exact halves go to the even digit
+             {"%NET_BIAS:<7.2%|", "0.31   |"},
+             {"%SL:.2% %USERNUM:5.1% %C_FREE_MB:.1%", "%SL:.2% %USERNUM:5.1% %C_FREE_MB:.1%"},
+             {"%NAME:>6.3%", "   ADA"},
+         });
 }
 
 }  // namespace

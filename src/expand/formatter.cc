@@ -36,28 +36,12 @@ constexpr std::array<std::array<std::uint64_t, 2>, 17> kFirstBytes = [] {
   return masks;
 }();
 
-// The first '%' of [p, end), or `end`, where 16 bytes past `end` may be read: whole blocks only.
-TOLVEK_INLINE const char* next_percent(const char* p, const char* end) {
-  for (; p < end; p += kByteBlock) {
-    if (const unsigned mask = byte_mask<'%'>(p); mask != 0) {
-      const char* const found = p + std::countr_zero(mask);
-      return found < end ? found : end;
-    }
-  }
-  return end;
-}
-
 // Whether put_laid may lay a value out in blocks with this format: no cut, no zeros after a sign,
 // at most 16 wide.
 bool simple_layout(const ValueFormat& f, bool number) {
   return f.precision > kFormatCeiling && !(f.zero && f.align == 0 && number) && f.width <= 16;
 }
 
-// The string's text, with 16 bytes after it that may be read.
-std::string_view padded(std::string& s) {
-  s.reserve(s.size() + 16);
-  return s;
-}
 }  // namespace
 
 Formatter::Formatter(const ValueContext& ctx, const FixedValues& fixed, MacroValues& values)
@@ -122,7 +106,8 @@ void Formatter::expand_line(std::string_view line, DosTextWriter& out) {
   const char* const s = line.data();
   const char* const end = s + line.size();
   std::size_t copied = 0;
-  for (const char* p = next_percent(s, end); p != end; p = next_percent(p, end)) {
+  for (const char* p = find_any_of_padded<'%'>(s, end); p != end;
+       p = find_any_of_padded<'%'>(p, end)) {
     const auto at = static_cast<std::size_t>(p - s);
     const FormattedToken t = formatted_token(line, at, true);
     const int macro = t.size != 0 ? find_keyword_at(t.keyword.data(), t.keyword.size()) : -1;
@@ -161,9 +146,7 @@ TOLVEK_INLINE char* Formatter::put_laid(char* to, const Laid& laid, std::size_t 
   if (!laid.simple) return put_format(to, laid.value, *f, laid.number);
   const std::size_t n = laid.value.size();
   if (n >= f->width) return copy_blocks(to, laid.value.data(), n);
-  const char align = f->align != 0 ? f->align : laid.number ? '>' : '<';
-  const std::size_t pad = f->width - n;
-  const std::size_t before = align == '>' ? pad : align == '^' ? pad / 2 : 0;
+  const std::size_t before = fill_before(*f, n, laid.number);
   std::memset(to, f->fill, 16);
   copy_blocks(to + before, laid.value.data(), n);
   std::memset(to + before + n, f->fill, 16);

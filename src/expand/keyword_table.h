@@ -78,11 +78,14 @@ constexpr std::size_t slot_of(std::uint64_t first, std::size_t size, std::uint64
       ((first & by_length.folded[size]) * multiplier + by_length.mix[size]) >> (64 - kSlotBits));
 }
 
+// A table of slots: the table's own, or a copy with some macros taken out.
+using Slots = std::array<std::uint8_t, kSlots>;
+
 // In one place, so that a lookup finds all of it from one address.
 struct Table {
   std::uint64_t multiplier = 0;
   Lengths by_length;
-  std::array<std::uint8_t, kSlots> slots{};  // macro index + 1, 0 for none
+  Slots slots{};  // macro index + 1, 0 for none
   // By slot value: entries[0] matches nothing (its '%' at the start, where no stretch has one),
   // entries[i + 1] is macro i's.
   std::array<Entry, kMacroCount + 1> entries{};
@@ -131,8 +134,8 @@ constexpr std::size_t slot_of_macro(std::size_t i) {
 // The macro a stretch of 1 to kLongestKeyword characters names, or -1, among the macros of
 // `slots`: the table's slots, or a copy with some taken out. `in_line`: the stretch stands in a
 // line, its '%' after it, and 16 bytes may be read from it.
-TOLVEK_INLINE int find_keyword(const std::array<std::uint8_t, keyword_table::kSlots>& slots,
-                               const char* stretch, std::size_t size, bool in_line) {
+TOLVEK_INLINE int find_keyword(const keyword_table::Slots& slots, const char* stretch,
+                               std::size_t size, bool in_line) {
   using namespace keyword_table;
   char bytes[16];
   if (!in_line) {

@@ -59,4 +59,10 @@ class FixedValues {
   std::array<bool, kMacroCount> fixed_{};
 };
 
+// The string's text, read past as a fixed value is: 16 bytes after it may be read.
+inline std::string_view padded(std::string& s) {
+  s.reserve(s.size() + FixedValues::kPadding);
+  return s;
+}
+
 }  // namespace tolvek

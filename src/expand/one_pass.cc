@@ -114,11 +114,9 @@ void OnePassScanner::take_values(const std::uint64_t (&look_up)[2]) {
   for (std::size_t word = 0; word < 2; ++word) {
     for (std::uint64_t bits = look_up[word]; bits != 0; bits &= bits - 1) {
       const std::size_t macro = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-      const std::string now = values_.value(macro);
       std::string& value = taken_[macro];
-      value.reserve(now.size() + FixedValues::kPadding);  // read past as the fixed values are
-      value.assign(now);
-      macros_[macro].value = value;
+      value.assign(values_.value(macro));  // into the room it has, padding included
+      macros_[macro].value = padded(value);
       longest_value_ = std::max(longest_value_, value.size());
     }
   }
@@ -170,7 +168,7 @@ OnePassScanner::PieceScan OnePassScanner::scan_pieces(const char* text, std::siz
   pieces_.clear();
   std::size_t first_hit = 0, piece_end = kLinePiece, last = kNoPercent;
   bool taken = true;
-  const std::size_t stop = scan_percents(text, at, limit, kNoPercent, [&](std::size_t p) {
+  const std::size_t stop = scan_percents(text, at, limit, limit, [&](std::size_t p) {
     if (p >= piece_end) {  // the first '%' of a later piece: the one before is kept
       pieces_.push_back({first_hit, line.count(), line});
       while (p >= piece_end) piece_end += kLinePiece;

@@ -69,8 +69,8 @@ class OnePassScanner {
     std::size_t count() const { return static_cast<std::size_t>(next - hits); }
   };
   Line new_line(Hit* hits) { return {hits, hits, ++serial_}; }
-  // A keyword slot table (as keyword_table::kTable.slots): the macros one way takes.
-  using Slots = std::array<std::uint8_t, keyword_table::kSlots>;
+  // The keyword slots of the macros one way takes.
+  using Slots = keyword_table::Slots;
 
   bool take_stretch(Line& line, const Slots& slots, const char* text, std::size_t at,
                     std::size_t size, bool in_line);

@@ -137,6 +137,18 @@ const char* find_any_of(const char* p, const char* end) {
   return end;
 }
 
+// The same where 16 bytes past `end` may be read (a reader's buffered lines): whole blocks only.
+template <char... Bytes>
+const char* find_any_of_padded(const char* p, const char* end) {
+  for (; p < end; p += kByteBlock) {
+    if (const unsigned mask = byte_mask<Bytes...>(p); mask != 0) {
+      const char* const found = p + std::countr_zero(mask);
+      return found < end ? found : end;
+    }
+  }
+  return end;
+}
+
 // Calls found(offset) for each byte of [p, end) that is one of `Bytes`, in order.
 template <char... Bytes, class Found>
 void for_each_of(const char* p, const char* end, Found found) {

@@ -31,6 +31,9 @@ TEST(FindBytes, MasksAndFindsAgreeWithAPlainLoop) {
     EXPECT_EQ(found, expected);
     const char* first = expected.empty() ? end : begin + expected.front();
     EXPECT_EQ((find_any_of<'%', '\x80'>(begin, end)), first);
+    std::string padded = text + std::string(kByteBlock, '%');  // found past the end: none
+    EXPECT_EQ((find_any_of_padded<'%', '\x80'>(padded.data(), padded.data() + text.size())),
+              padded.data() + (first - begin));
     for (std::size_t at = 0; at + kByteBlock <= text.size(); ++at) {
       const unsigned plain = byte_mask_plain<'\r', '\n'>(begin + at);
       unsigned naive = 0;
