@@ -10,6 +10,8 @@ namespace {
 
 // The host's default colour set.
 constexpr CallerColours kDefault{{7, 11, 14, 13, 31, 10, 12, 9, 5, 3}, true};
+// A caller whose colour 0 is bright white and colour 1 the grey a screen starts in.
+constexpr CallerColours kBrightZero{{15, 7, 14, 13, 31, 10, 12, 9, 5, 3}, true};
 
 std::string render(std::string_view text, const CallerColours& colours = kDefault) {
   ColourRenderer r(colours);
@@ -55,10 +57,11 @@ TEST(ColourCodes, Sequences) {
   EXPECT_EQ(sgr(0xCE), "\x1b[0;33;41;1;5m");
 }
 
-// The rules for the caller with the host's default colours.
+// The rules, for the caller with the host's default colours unless a case names others.
 TEST(ColourCodes, Rules) {
   struct Case {
     std::string in, want;
+    const CallerColours* colours = &kDefault;
   };
   // clang-format off
   const Case cases[] = {
@@ -68,6 +71,7 @@ TEST(ColourCodes, Rules) {
       {"A\x03" "1B\x03" "1C\x03" "0D", "A{0B}BC{07}D{end}"},
       {"\x03" "0a\x03Zb\x03 c", "{07}abc{end}"},
       {"\x03" "2a\x03Zb", "{0E}a{07}b{end}"},
+      {"\x03" "1a\x03 b", "{0B}a{07}b{end}"},
       {"a\x03\x7f" "b\x03\x01" "c\x03\xb0" "d", "abcd"},  // the code and what follows dropped
       // |#N as a heart code; no digit is colour 0, and the next character stays.
       {"|#2a|#b|#", "{0E}a{07}b{end}"},
@@ -82,13 +86,16 @@ TEST(ColourCodes, Rules) {
       {"|12a\r\nb\r\n\x03" "0c\r\n", "{0C}a\r\nb\r\n{07}c\r\n{end}"},
       {"\x03" "0a\r\n|12b\x03" "0\r\nc\r\n", "{07}a\r\n{0C}b{07}\r\nc\r\n{end}"},
       {"|#1a|12b\r\nc", "{0B}a{0C}b\r{07}\nc{end}"},
+      // Colour 0 is the caller's, whatever the screen's first code gives.
+      {"\x03" "1a\r\nb", "{07}a\r{0F}\nb{end}", &kBrightZero},
+      {"|#1a\r\n|#0b", "{07}a\r{0F}\nb{end}", &kBrightZero},
       // A code cut off by the line end stays as it stands.
       {"a\x03\r\nb|\r\nc|#\r\n", "a\x03\r\nb|\r\nc{07}\r\n{end}"},
       // ANSI of the template's own passes unchanged.
       {"\x1b[1;31mred\x1b[0m", "\x1b[1;31mred{end}"},
   };
   // clang-format on
-  for (const Case& c : cases) EXPECT_EQ(runs(render(c.in)), c.want) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(runs(render(c.in, *c.colours)), c.want) << c.in;
 }
 
 // Without ANSI every code goes and no sequence comes in its place.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "expand/engine.h"
+#include "expand/process_file.h"
 #include "fakes.h"
 #include "host_fixture.h"
 #include "platform/timer.h"
@@ -14,12 +15,17 @@
 namespace tolvek {
 namespace {
 
-// Each line through the engine, and the line it gives.
+// Each line through the engine, and the line it gives: on its own, and as a template read
+// whole, where the values are laid out in the write buffer.
 void expect_lines(Expander& e, std::initializer_list<std::pair<const char*, const char*>> cases) {
+  MemoryFileSystem fs;
   for (const auto& [line, want] : cases) {
     std::string text = line;
     e.expand(text);
     EXPECT_EQ(text, want) << line;
+    fs.files["IN"] = std::string(line) + "\n";
+    ASSERT_FALSE(process_file("IN", "OUT", e, fs));
+    EXPECT_EQ(fs.files["OUT"], std::string(want) + "\r\n") << line << " (whole)";
   }
 }
 
@@ -150,6 +156,11 @@ usernum = 7
                    {"%TIME:HH|%", "14"},  // an empty format after the bar: the pattern as it stands
                    {"%SL:x% %FOO% %NAME:<300% %SL:% 100%", "%SL:x% %FOO% %NAME:<300% %SL:% 100%"},
                    {"%NAME:.3%%NAME:.3%", "ADAADA"},
+                   // Fields wider than a block, for short values.
+                   {"[%SL:>20%][%PNAME:<20%]", "[                   5][Ada Lovelace        ]"},
+                   {"[%SL:*^31%]", "[***************5***************]"},
+                   // The longest keywords.
+                   {"%MSGPOSTTODAY:>3%|%NUM_EXTENDED:<2%|%WWIV_VERSION:>4%", "  0|0 |   0"},
                });
 }
 

@@ -56,6 +56,22 @@ TEST_F(ProcessFileTest, LongLinesGoInPiecesOf159) {
   EXPECT_EQ(expand(dots + "%NAME% %PNAME%\n"), dots + "JOHN SMITH John Smith\r\n");
 }
 
+// A record's text that holds a line feed is written as DOS text too, with formats or without:
+// the caller's terminal would show a bare LF as a staircase.
+TEST(ProcessFile, ValueWithALineFeed) {
+  const HostData host = host_from("[user 1]\nnote = \"one\\ntwo\"\n[chain]\nusernum = 1\n");
+  FakeClock clock;
+  FakeDisks disks;
+  for (const bool formatted : {false, true}) {
+    Expander expander{ValueContext{host, clock, disks}};
+    expander.set_formatted(formatted);
+    MemoryFileSystem fs;
+    fs.files["IN"] = "[%NOTE%]\n";
+    ASSERT_FALSE(process_file("IN", "OUT", expander, fs));
+    EXPECT_EQ(fs.files["OUT"], "[one\r\ntwo]\r\n") << formatted;
+  }
+}
+
 TEST_F(ProcessFileTest, Failures) {
   Failure f = process_file("MISSING", "OUT", expander, fs);
   EXPECT_EQ(f.code, 4);

@@ -70,6 +70,7 @@ TEST(Lint, TheTrapsOfTemplates) {
        {"1:3: \"\xE2\x80\x9C\" is UTF-8 text, but templates are code page 437: the caller sees "
         "\"\xCE\x93\xC3\x87\xC2\xA3\""}},
       {"\xC9\xCD\xCD\xBB\n\xCD\xBB \xC8\xCD\xBC\n\xCD\xBB\n", {}},
+      {"\xC3\xA9\xB0 box art\n", {}},  // a valid pair first, the rest of the line not UTF-8
   };
   for (const Case& c : cases) EXPECT_EQ(findings(c.tmpl), c.want) << c.tmpl;
 }

@@ -85,6 +85,8 @@ TEST_F(FaultsTest, UnwritableOutputs) {
   EXPECT_EQ(r.exit_code, 5);
   EXPECT_EQ(r.out, banner() + "* Couldn't open missing/TOLVEK.OUT.\r\n");
   if (kUnderWine) GTEST_SKIP() << "file permissions are the host's under Wine";
+  if (const std::string why = unprivileged_cannot_reach(dir.path()); !why.empty())
+    GTEST_SKIP() << why;
   using std::filesystem::perms;
   std::filesystem::create_directory(dir / "ro");
   std::filesystem::permissions(
@@ -96,6 +98,8 @@ TEST_F(FaultsTest, UnwritableOutputs) {
 
 TEST_F(FaultsTest, UnreadableFiles) {
   if (kUnderWine) GTEST_SKIP() << "file permissions are the host's under Wine";
+  if (const std::string why = unprivileged_cannot_reach(dir.path()); !why.empty())
+    GTEST_SKIP() << why;
   write_file(dir / "TOLVEK.INP", "x\n");
   std::filesystem::permissions(dir / "TOLVEK.INP", std::filesystem::perms::none);
   Result r = run_tolvek_unprivileged(dir.path(), {});

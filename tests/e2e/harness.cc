@@ -148,6 +148,29 @@ void open_to_unprivileged(const std::filesystem::path& dir) {
   }
 }
 
+std::string unprivileged_cannot_reach(const std::filesystem::path& dir) {
+  if (geteuid() != 0) return {};  // the tests' own account runs it
+  const std::string program = kTolvekProgram;
+  const std::string parent = dir.parent_path().string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    _exit(access(program.c_str(), X_OK) != 0 ? 1 : access(parent.c_str(), X_OK) != 0 ? 2 : 0);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return "cannot fork";
+  switch (WEXITSTATUS(status)) {
+    case 0:
+      return {};
+    case 1:
+      return "the account nobody cannot run " + program + ": a directory on its way is closed";
+    case 2:
+      return "the account nobody cannot reach " + parent + ": a directory on its way is closed";
+    default:
+      return "the account nobody cannot be taken on";
+  }
+}
+
 Result run_tolvek(const std::filesystem::path& dir, const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env) {
   return run(kTolvekProgram, dir, args, env);

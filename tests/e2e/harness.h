@@ -77,6 +77,10 @@ Result run_tolvek_unprivileged(const std::filesystem::path& dir,
                                const std::function<void()>& child_setup = {});
 // Makes `dir` and what the board holds reachable for the user without privileges.
 void open_to_unprivileged(const std::filesystem::path& dir);
+// Why the user without privileges cannot run tolvek in `dir` (a directory on the way to the
+// build, or to the temporary directories, closed to others, as a build in a 0700 home is);
+// empty when it can. Tests that run tolvek so skip with this reason.
+std::string unprivileged_cannot_reach(const std::filesystem::path& dir);
 Result run_tolvek(const std::filesystem::path& dir, const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env = {});
 

@@ -135,22 +135,28 @@ TEST_F(LiveBoardTest, FailedWriteKeepsThePreviousScreen) {
 // Every signal whose default action ends a run, and that can be caught, ends it as it would,
 // but removes its temporary file first: the previous screen stays. The temporary name is not
 // one another account can make ahead. SIGXFSZ is ignored: a file-size limit is a failed write.
+// A signal the host ignores (SIGHUP under nohup) stays ignored: the run goes on.
 // The template is a FIFO, so the run waits in the middle of its output for the test.
 TEST_F(LiveBoardTest, SignalsLeaveThePreviousScreen) {
   struct Case {
     int sig;
     int code;
+    bool ignored_by_host = false;
   };
   std::vector<Case> cases;
   for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
                   SIGIO, SIGSYS, SIGPWR, SIGRTMIN, SIGRTMIN + 7, SIGRTMAX})
     cases.push_back({sig, 128 + sig});
   cases.push_back({SIGXFSZ, 0});
+  cases.push_back({SIGHUP, 0, true});
   const std::vector<std::string> expected = with_board({"WELCOME.INP", "WELCOME.OUT"});
   for (const Case& c : cases) {
     write_file(dir / "WELCOME.OUT", kPrevious);
     ASSERT_EQ(mkfifo((dir / "WELCOME.INP").c_str(), 0600), 0);
-    Running run = start_tolvek(dir.path(), {"/I:WELCOME.INP", "/O:WELCOME.OUT"});
+    const int ignored = c.ignored_by_host ? c.sig : 0;
+    Running run = start_tolvek(dir.path(), {"/I:WELCOME.INP", "/O:WELCOME.OUT"}, [ignored] {
+      if (ignored != 0) std::signal(ignored, SIG_IGN);
+    });
     const int fifo = ::open((dir / "WELCOME.INP").c_str(), O_WRONLY);
     ASSERT_GE(fifo, 0);
     const std::string first = numbered_lines(10);
@@ -219,6 +225,8 @@ TEST_F(LiveBoardTest, ReplacedOutputKeepsPermissionsAndLinks) {
 // A directory that takes no new file: an output that exists and may be written is rewritten in
 // place; one that does not exist cannot be made.
 TEST_F(LiveBoardTest, ReadOnlyDirectoryFallsBackToWritingInPlace) {
+  if (const std::string why = unprivileged_cannot_reach(dir.path()); !why.empty())
+    GTEST_SKIP() << why;
   write_file(dir / "ro/WELCOME.OUT", "old\r\n");
   write_file(dir / "WELCOME.INP", "hi %NAME%\n");
   std::filesystem::permissions(dir / "ro/WELCOME.OUT", std::filesystem::perms(0666));

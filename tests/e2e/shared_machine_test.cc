@@ -55,6 +55,7 @@ TEST_F(SharedMachineTest, PlantedLinksAreNotFollowed) {
     uid_t link_owner;
     const char* output;  // the link, or a path through it
     int code;
+    uid_t dir_owner = 0;
   };
   const Case cases[] = {
       {"planted", 01777, kNobody, "gfiles/welcome.out", 5},
@@ -62,6 +63,7 @@ TEST_F(SharedMachineTest, PlantedLinksAreNotFollowed) {
       {"not sticky", 0777, kNobody, "gfiles/welcome.out", 0},
       {"sticky, not shared", 01755, kNobody, "gfiles/welcome.out", 0},
       {"directory on the way", 01777, kNobody, "gfiles/screens/welcome.out", 5},
+      {"the directory owner's", 01777, kNobody, "gfiles/welcome.out", 0, kNobody},
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(dir / "gfiles");
@@ -73,6 +75,7 @@ TEST_F(SharedMachineTest, PlantedLinksAreNotFollowed) {
     const std::filesystem::path link = dir / (through ? "gfiles/screens" : "gfiles/welcome.out");
     std::filesystem::create_symlink(through ? "../real" : "../secret", link);
     ASSERT_EQ(lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+    ASSERT_EQ(chown((dir / "gfiles").c_str(), c.dir_owner, c.dir_owner), 0);
     ASSERT_EQ(chmod((dir / "gfiles").c_str(), c.mode), 0);
     const Result r = run_tolvek(dir.path(), {"/I:T.INP", std::string("/O:") + c.output});
     EXPECT_EQ(r.exit_code, c.code) << c.name;
@@ -119,10 +122,28 @@ TEST_F(SharedMachineTest, LookAlikeNamesAreNotTaken) {
   EXPECT_EQ(read_file(dir / "gfiles/WELCOME.OUT"), "planted\n");
 }
 
+// A shared directory owned by another account (the sysop's, with the chain run as the board's):
+// its owner's entries are taken under any spelling, as the running user's are.
+TEST_F(SharedMachineTest, TheDirectoryOwnersNamesAreTaken) {
+  if (!as_root()) GTEST_SKIP() << "a directory of another account's needs root";
+  make_shared(dir / "gfiles");
+  ASSERT_EQ(chown((dir / "gfiles").c_str(), kNobody, kNobody), 0);
+  write_file(dir / "gfiles/welcome.inp", "the sysop's screen for %NAME%\n");
+  write_file(dir / "gfiles/welcome.out", "old\r\n");
+  for (const char* f : {"gfiles/welcome.inp", "gfiles/welcome.out"})
+    ASSERT_EQ(chown((dir / f).c_str(), kNobody, kNobody), 0);
+  const Result r = run_tolvek(dir.path(), {"/I:GFILES/WELCOME.INP", "/O:gfiles/WELCOME.OUT"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(read_file(dir / "gfiles/welcome.out"), "the sysop's screen for CALLER ONE\r\n");
+  EXPECT_EQ(strays(dir / "gfiles", {"welcome.inp", "welcome.out"}), std::vector<std::string>{});
+}
+
 // Where the directory takes no new file, the output is rewritten in place, and its old bytes go
 // back when the new ones do not all fit (here a file-size limit), or a signal ends the run. An
 // output larger than a screen can be (16 MiB) is not rewritten so.
 TEST_F(SharedMachineTest, RewriteInPlaceKeepsThePreviousScreen) {
+  if (const std::string why = unprivileged_cannot_reach(dir.path()); !why.empty())
+    GTEST_SKIP() << why;
   write_file(dir / "ro/WELCOME.OUT", kPrevious);
   write_file(dir / "BIG.INP", numbered_lines(20000));
   std::filesystem::permissions(dir / "ro/WELCOME.OUT", std::filesystem::perms(0666));
@@ -159,6 +180,40 @@ TEST_F(SharedMachineTest, RewriteInPlaceKeepsThePreviousScreen) {
   std::filesystem::permissions(dir / "ro", std::filesystem::perms(0755));
 }
 
+// In a list run, a pair rewritten in place is done with once it is closed: a signal during a
+// later pair, onto standard output redirected to a file, leaves both outputs as written so far.
+TEST_F(SharedMachineTest, SignalAfterAPairRewrittenInPlace) {
+  if (const std::string why = unprivileged_cannot_reach(dir.path()); !why.empty())
+    GTEST_SKIP() << why;
+  write_file(dir / "ro/WELCOME.OUT", kPrevious);
+  std::filesystem::permissions(dir / "ro/WELCOME.OUT", std::filesystem::perms(0666));
+  std::filesystem::permissions(dir / "ro", std::filesystem::perms(0555));
+  write_file(dir / "LIST.TXT", "/I:T.INP /O:ro/WELCOME.OUT\n/I:FIFO.INP /O:/dev/stdout\n");
+  ASSERT_EQ(mkfifo((dir / "FIFO.INP").c_str(), 0644), 0);
+  write_file(dir / "out.txt", "");
+  std::filesystem::permissions(dir / "out.txt", std::filesystem::perms(0666));
+  Running run = start_tolvek(
+      dir.path(), {"@LIST.TXT"},
+      [] {
+        const int fd = ::open("out.txt", O_WRONLY);
+        dup2(fd, STDOUT_FILENO);
+        ::close(fd);
+      },
+      true);
+  const int fifo = ::open((dir / "FIFO.INP").c_str(), O_WRONLY);
+  ASSERT_GE(fifo, 0);
+  const std::string lines = numbered_lines(20000);  // more than the writer holds back
+  ASSERT_EQ(::write(fifo, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  ASSERT_TRUE(eventually([&] { return read_file(dir / "out.txt").size() > banner().size(); }));
+  run.signal(SIGTERM);
+  ::close(fifo);
+  EXPECT_EQ(run.wait().exit_code, 128 + SIGTERM);
+  EXPECT_EQ(read_file(dir / "ro/WELCOME.OUT"), "hi CALLER ONE\r\n");
+  EXPECT_TRUE(
+      read_file(dir / "out.txt").starts_with(banner() + "line 0 for CALLER ONE at SL 42\r\n"));
+  std::filesystem::permissions(dir / "ro", std::filesystem::perms(0755));
+}
+
 // Outputs by what they are: a regular file anywhere is replaced whole (/dev/shm too); a name
 // for one of the run's descriptors is written through it, after the banner that went there.
 TEST_F(SharedMachineTest, OutputsByWhatTheyAre) {
@@ -185,7 +240,18 @@ TEST_F(SharedMachineTest, OutputsByWhatTheyAre) {
     EXPECT_EQ(r.exit_code, 0) << name;
     EXPECT_EQ(read_file(dir / "out.txt"), banner() + "hi CALLER ONE\r\n") << name;
   }
-  EXPECT_EQ(strays_beside_board(dir.path(), {"T.INP", "out.txt"}), std::vector<std::string>{});
+  // A link that leads to such a name is the descriptor too, a file or a pipe.
+  std::filesystem::create_symlink("/dev/stdout", dir / "LINK.OUT");
+  Result r = run("/bin/sh", dir.path(),
+                 {"-c", "exec \"$0\" /I:T.INP /O:LINK.OUT >out.txt", kTolvekProgram});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(read_file(dir / "out.txt"), banner() + "hi CALLER ONE\r\n");
+  r = run_tolvek(dir.path(), {"/I:T.INP", "/O:LINK.OUT"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, banner() + "hi CALLER ONE\r\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "LINK.OUT"));
+  EXPECT_EQ(strays_beside_board(dir.path(), {"T.INP", "out.txt", "LINK.OUT"}),
+            std::vector<std::string>{});
 }
 
 // Host files that are FIFOs (or devices, sockets, directories) give the message and exit code of
