@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <new>
+#include <utility>
 
 #include "driver/listfile.h"
 #include "driver/options.h"
@@ -46,16 +47,19 @@ int run(std::span<const std::string_view> args, FileSystem& fs, Clock& clock, Di
   bool screen_on_output = false;
   try {
     // A list file is read whole first: whether one of its pairs writes to standard output
-    // decides where the banner and the messages go.
+    // decides where the banner and the messages go. A list that cannot be read is reported
+    // only once the host data are, which fail first.
     ListFile list;
     const bool list_mode = !options.makedls && options.uselist != 0;
-    if (list_mode) failure = read_list(options.listfile, fs, list);
+    Failure list_failure;
+    if (list_mode) list_failure = read_list(options.listfile, fs, list);
     // The caller's screen on standard output holds the screen and nothing else.
     screen_on_output = !options.makedls && (list_mode ? list.writes_standard_output()
                                                       : options.outfn == kStandardOutputName);
     if (!screen_on_output) console.write(kBanner);
     HostData host;
-    if (!failure) failure = read_data(host, options.handoff, fs);
+    failure = read_data(host, options.handoff, fs);
+    if (!failure) failure = std::move(list_failure);
     if (!failure) {
       Expander expander(ValueContext{host, clock, disks});
       expander.set_formatted(options.formatted);

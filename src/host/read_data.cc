@@ -112,6 +112,11 @@ Failure read_data(HostData& host, const std::optional<std::string>& handoff, Fil
     host.usernum = h.usernum;
     host.curspeed = std::move(h.curspeed);
   }
+  return read_board_files(host, handoff, fs);
+}
+
+Failure read_board_files(HostData& host, const std::optional<std::string>& handoff,
+                         FileSystem& fs) {
   std::optional<std::string> tempdir_format;
   if (std::unique_ptr<ReadFile> file = fs.open_host_file("CONFIG.DAT")) {
     host.syscfg = Record(kConfigrec, read_up_to(*file, kConfigrec.size));

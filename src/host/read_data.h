@@ -28,4 +28,9 @@ Failure read_user(std::uint16_t un, HostData& host, FileSystem& fs);
 // `handoff` names the hand-off file when given; otherwise WWIV_INSTANCE chooses it.
 Failure read_data(HostData& host, const std::optional<std::string>& handoff, FileSystem& fs);
 
+// What read_data reads after the hand-off file: CONFIG.DAT (or config.json), STATUS.DAT and
+// record host.usernum of USER.LST. `handoff` is the hand-off file named on the command line, if
+// any (a WWIV 5 board's %TEMPDIR% may come from its directory).
+Failure read_board_files(HostData& host, const std::optional<std::string>& handoff, FileSystem& fs);
+
 }  // namespace tolvek

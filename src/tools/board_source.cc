@@ -44,9 +44,26 @@ Expected<HostData> load_board(const BoardChoice& choice) {
     std::filesystem::current_path(*choice.dir, ec);
     if (ec) return Failure{kToolTrouble, *choice.dir + ": " + ec.message()};
     std::optional<std::string> chain = choice.chain;
-    if (!chain) chain = node_handoff(choice.node.value_or(1));
+    // A node's hand-off file that is not there: nobody is on line.
+    bool on_line = true;
+    if (!chain) {
+      chain = node_handoff(choice.node.value_or(1));
+      on_line = !chain || system_files().open_host_file(*chain) != nullptr;
+    }
     HostData host;
-    if (Failure f = read_data(host, chain, system_files())) {
+    Failure f;
+    if (on_line) {
+      f = read_data(host, chain, system_files());
+    } else {
+      host.usernum = static_cast<std::int16_t>(choice.user.value_or(1));
+      host.curspeed = kLocalSpeed;
+      f = read_board_files(host, std::nullopt, system_files());
+      if (f.message == run_failure::user_list_corrupted().message)  // no record for the user
+        return Failure{kToolFindings, *choice.dir + ": no user " +
+                                          std::to_string(choice.user.value_or(1)) + " in USER.LST"};
+    }
+    if (choice.speed) host.curspeed = *choice.speed;
+    if (f) {
       // "* Error opening CONFIG.DAT.\n\n" becomes "BOARDDIR: Error opening CONFIG.DAT."
       std::string why = f.message.substr(2);
       while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
@@ -60,7 +77,7 @@ Expected<HostData> load_board(const BoardChoice& choice) {
       }
       return Failure{kToolTrouble, *choice.dir + ": " + why};
     }
-    if (choice.user) {
+    if (choice.user && on_line) {
       host.usernum = static_cast<std::int16_t>(*choice.user);
       if (Failure f = read_user(static_cast<std::uint16_t>(*choice.user), host, system_files()))
         return Failure{kToolFindings,
@@ -84,6 +101,7 @@ Expected<HostData> load_board(const BoardChoice& choice) {
                      name + ": no [user " + std::to_string(*choice.user) + "] section"};
     board.chain_lines[0] = std::to_string(*choice.user);
   }
+  if (choice.speed) board.chain_lines[19] = *choice.speed;
   return host_data(board);
 }
 

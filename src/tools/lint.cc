@@ -45,11 +45,57 @@ const std::vector<std::string>& macro_names() {
   return names;
 }
 
+// "; did you mean %A%?", "... %A% or %B%?", "... %A%, %B% or %C%?", or nothing.
+std::string did_you_mean(std::string_view name) {
+  const std::vector<std::string> names = meant(name, macro_names());
+  if (names.empty()) return {};
+  std::string text = "; did you mean ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+    text += "%" + names[i] + "%";
+  }
+  return text + "?";
+}
+
 std::string unknown_text(std::string_view token) {
-  std::string text = std::string(token) + " is no macro and stays as typed";
-  if (const auto near = nearest(token.substr(1, token.size() - 2), macro_names()))
-    text += "; did you mean %" + *near + "%?";
-  return text;
+  return std::string(token) + " is no macro and stays as typed" +
+         did_you_mean(token.substr(1, token.size() - 2));
+}
+
+// A macro's name after a '%' without the '%' that closes it (%NAME, where %NAME% was meant):
+// the name ends at a byte that can be no part of one. A '%' that closes a token is passed by.
+void check_unclosed(std::string_view text, std::size_t line, std::vector<Finding>& out) {
+  for (std::size_t at = text.find('%'); at != std::string_view::npos; at = text.find('%', at)) {
+    if (const FormattedToken t = formatted_token(text, at); t.size != 0) {
+      at += t.size;
+      continue;
+    }
+    std::size_t end = at + 1;
+    while (end < text.size() && end - at <= kLongestKeyword && keyword_byte(text[end])) ++end;
+    const std::string_view name = text.substr(at + 1, end - at - 1);
+    const bool cut =
+        end < text.size() && (text[end] == '%' || text[end] == ':' || keyword_byte(text[end]));
+    if (!name.empty() && !cut && find_keyword(name) >= 0) {
+      out.push_back({line, at + 1,
+                     "%" + std::string(name) +
+                         " has no closing '%' and stays as typed; did you "
+                         "mean %" +
+                         std::string(name) + "%?"});
+    }
+    ++at;
+  }
+}
+
+// A colour code typed as text, "^C" and a digit, where the byte Ctrl-C was meant.
+void check_typed_heart_codes(std::string_view text, std::size_t line, std::vector<Finding>& out) {
+  for (std::size_t at = text.find("^C"); at != std::string_view::npos;
+       at = text.find("^C", at + 2)) {
+    if (at + 2 >= text.size() || text[at + 2] < '0' || text[at + 2] > '9') continue;
+    out.push_back({line, at + 1,
+                   "\"" + std::string(text.substr(at, 3)) +
+                       "\" shows as typed: a colour code is the byte Ctrl-C (0x03) and a digit, "
+                       "not the letters ^C"});
+  }
 }
 
 // A byte that stands nowhere in the text and can be no part of a macro: it marks the places
@@ -313,7 +359,9 @@ void check_whole_line(const std::vector<std::string>& pieces, std::size_t line,
   std::string text;
   for (const std::string& p : pieces) text += p;
   check_formatted_macros(text, line, out);
+  check_unclosed(text, line, out);
   check_utf8(text, line, out);
+  if (options.colour) check_typed_heart_codes(text, line, out);
 }
 }  // namespace
 
@@ -340,7 +388,9 @@ std::vector<Finding> lint(ReadFile& tmpl, const LintOptions& options) {
     std::size_t line = 1;
     for (std::string_view text; !(text = reader.next(kFormattedLineLimit)).empty(); ++line) {
       check_formatted_line(text, line, real ? &*real : nullptr, options, out);
+      check_unclosed(text, line, out);
       check_utf8(text, line, out);
+      if (options.colour) check_typed_heart_codes(text, line, out);
     }
     return out;
   }

@@ -23,12 +23,15 @@ struct LintOptions {
   std::size_t width = 80;
   // Formatted templates (/F): names that are no macro and formats that are malformed.
   bool formatted = false;
+  // The template is shown with /A: what matters only where colour codes are rendered too.
+  bool colour = false;
 };
 
 // Reads the template as the chain reads it (Ctrl-Z, pieces of 159 characters) and reports, in
 // order: names between percent signs that are no macro, macros that the scanning rule misses,
 // second occurrences on a line, macros cut by a piece boundary, drive macros without their
-// capital text, and with a board, lines too wide.
+// capital text, macros without their closing '%', and with a board, lines too wide; with
+// `colour`, colour codes typed as text.
 std::vector<Finding> lint(ReadFile& tmpl, const LintOptions& options);
 
 // Columns a line takes on the screen: WWIV colour codes, ANSI escape sequences and CR LF take

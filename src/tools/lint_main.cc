@@ -14,13 +14,15 @@
 namespace {
 constexpr const char* kUsage =
     "usage: tolvek-lint [--board DESCRIPTION | --dir BOARDDIR [--chain FILE | --node N]]\n"
-    "                   [--user N] [--width N] [--format] [--quiet] TEMPLATE...\n"
+    "                   [--user N] [--speed TEXT] [--width N] [--format] [--ansi] [--quiet]\n"
+    "                   TEMPLATE...\n"
     "Reports what in the templates will not show as written: names that are no macro, macros\n"
     "that the scanning rule misses, second occurrences on a line, macros cut at the\n"
-    "159-character boundary, drive macros without their capital text; with a board, lines\n"
-    "wider than --width columns (80) once expanded. Exit status 1 with findings, 0 without,\n"
-    "2 on a usage or read error. --format checks formatted templates (tolvek /F): names that\n"
-    "are no macro and formats that are malformed.\n";
+    "159-character boundary, drive macros without their capital text, macros without their\n"
+    "closing '%'; with a board, lines wider than --width columns (80) once expanded. Exit\n"
+    "status 1 with findings, 0 without, 2 on a usage or read error. --format checks formatted\n"
+    "templates (tolvek /F): names that are no macro and formats that are malformed. --ansi\n"
+    "checks templates the chain shows with /A: colour codes typed as text (^C1) too.\n";
 
 int usage(const std::string& what) {
   return tolvek::usage_error("tolvek-lint", what, kUsage);
@@ -32,10 +34,11 @@ int main(int argc, char** argv) {
   BoardChoice choice;
   LintOptions options;
   bool quiet = false;
-  enum : int { kFormat = kToolOptionCodes, kQuiet, kWidth };
+  enum : int { kFormat = kToolOptionCodes, kQuiet, kWidth, kAnsi };
   const std::vector<option> long_opts = long_options(
       {
           {"format", no_argument, nullptr, kFormat},
+          {"ansi", no_argument, nullptr, kAnsi},
           {"quiet", no_argument, nullptr, kQuiet},
           {"width", required_argument, nullptr, kWidth},
       },
@@ -48,6 +51,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (code == kFormat) {
       options.formatted = true;
+    } else if (code == kAnsi) {
+      options.colour = true;
     } else if (code == kQuiet) {
       quiet = true;
     } else if (code == kWidth) {

@@ -9,12 +9,14 @@ namespace tolvek {
 namespace {
 
 std::vector<std::string> findings(const std::string& tmpl, const ValueContext* board = nullptr,
-                                  std::size_t width = 80, bool formatted = false) {
+                                  std::size_t width = 80, bool formatted = false,
+                                  bool colour = false) {
   auto file = memory_file(tmpl, 7);
   LintOptions options;
   options.board = board;
   options.width = width;
   options.formatted = formatted;
+  options.colour = colour;
   std::vector<std::string> out;
   for (const Finding& f : lint(*file, options))
     out.push_back(std::to_string(f.line) + ":" + std::to_string(f.column) + ": " + f.text);
@@ -35,6 +37,22 @@ TEST(Lint, TheTrapsOfTemplates) {
       {"%SYSOPNAM%\n",
        {"1:1: %SYSOPNAM% is no macro and stays as typed; did you mean %SYSOPNAME%?"}},
       {"%XYZZY%\n", {"1:1: %XYZZY% is no macro and stays as typed"}},
+      // The beginning of a name is enough, when it begins few.
+      {"%SYSOP% %sysop%\n",
+       {"1:1: %SYSOP% is no macro and stays as typed; did you mean %SYSOPNAME%?",
+        "1:9: %sysop% is no macro and stays as typed; did you mean %SYSOPNAME%?"}},
+      {"%SYSTEM%\n",
+       {"1:1: %SYSTEM% is no macro and stays as typed; did you mean %SYSTEMNAME%, "
+        "%SYSTEMPHONE% or %SYSTEMWWIV#%?"}},
+      {"%DA% %C_FREE_% %LO%\n",
+       {"1:1: %DA% is no macro and stays as typed",
+        "1:6: %C_FREE_% is no macro and stays as typed; did you mean %C_FREE_B%?",
+        "1:16: %LO% is no macro and stays as typed"}},
+      // A macro without its closing '%'.
+      {"Hello %NAME, welcome %SL\n",
+       {"1:7: %NAME has no closing '%' and stays as typed; did you mean %NAME%?",
+        "1:22: %SL has no closing '%' and stays as typed; did you mean %SL%?"}},
+      {"%SL%NAME, %NAMES 100% %C_FREE_MBD%\n", {}},
       {"%SL%%PNAME%\n",
        {"1:5: %PNAME% stays as typed: the search never steps back, and the '%' at column 4 "
         "takes the one that opens it"}},
@@ -75,6 +93,21 @@ TEST(Lint, TheTrapsOfTemplates) {
   for (const Case& c : cases) EXPECT_EQ(findings(c.tmpl), c.want) << c.tmpl;
 }
 
+// Colour codes typed as text matter where the chain renders them (/A, tolvek-lint --ansi).
+TEST(Lint, ColourCodesTypedAsText) {
+  const std::string tmpl =
+      "^C1Hello ^C \x03"
+      "2there ^C9\n";
+  EXPECT_EQ(findings(tmpl), V{});
+  const V want = {
+      "1:1: \"^C1\" shows as typed: a colour code is the byte Ctrl-C (0x03) and a digit, not the "
+      "letters ^C",
+      "1:21: \"^C9\" shows as typed: a colour code is the byte Ctrl-C (0x03) and a digit, not "
+      "the letters ^C"};
+  EXPECT_EQ(findings(tmpl, nullptr, 80, false, true), want);
+  EXPECT_EQ(findings(tmpl, nullptr, 80, true, true), want);
+}
+
 // Formatted templates: every occurrence expands, so only unknown names and malformed formats
 // are findings.
 TEST(Lint, FormattedTemplates) {
@@ -92,6 +125,8 @@ TEST(Lint, FormattedTemplates) {
        {"1:201: %SL:>300% stays as typed: \">300\" is no format for it"}},
       {"%SL:.2% %RATIO:08.2% %NAME:.3%\n",
        {"1:1: %SL:.2% stays as typed: a whole number takes no precision"}},
+      {"%PNAME:<20% %NAME\n",
+       {"1:13: %NAME has no closing '%' and stays as typed; did you mean %NAME%?"}},
   };
   for (const Case& c : cases) EXPECT_EQ(findings(c.tmpl, nullptr, 80, true), c.want) << c.tmpl;
 }

@@ -2,6 +2,7 @@
 // readable description, so templates can be previewed without a caller on line.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string_view>
 
@@ -57,17 +58,26 @@ int main(int argc, char** argv) {
   }
   tolvek::Board board;
   // Every mistake, a line each; nothing is written then.
-  if (tolvek::Failure mistakes = tolvek::parse_board(*text, argv[1], board))
-    return report(mistakes);
+  tolvek::Failure mistakes = tolvek::parse_board(*text, argv[1], board);
   // A caller without a record would be a blank screen, not a board.
   if (const std::string& n = board.chain_lines[0]; !n.empty()) {
     const auto user = static_cast<std::uint16_t>(tolvek::decimal16(n));
     if (!board.users.contains(user)) {
-      return report({tolvek::kToolFindings, std::string(argv[1]) + ": [chain] usernum " + n +
-                                                " has no [user " + std::to_string(user) +
-                                                "] section"});
+      mistakes.code = tolvek::kToolFindings;
+      mistakes.message += (mistakes.message.empty() ? "" : "\n") + std::string(argv[1]) +
+                          ": [chain] usernum " + n + " has no [user " + std::to_string(user) +
+                          "] section";
     }
   }
-  if (tolvek::Failure f = tolvek::write_board(board, argv[2])) return report(f);
+  if (mistakes) return report(mistakes);
+  // The board's directory is made, but not the directories above it: a mistyped path is
+  // refused, not laid out.
+  const std::filesystem::path dir = argv[2];
+  if (const std::filesystem::path parent = dir.parent_path();
+      !parent.empty() && !std::filesystem::is_directory(parent)) {
+    return report({tolvek::kToolTrouble,
+                   "cannot make " + dir.string() + ": " + parent.string() + " is no directory"});
+  }
+  if (tolvek::Failure f = tolvek::write_board(board, dir)) return report(f);
   return tolvek::kToolDone;
 }

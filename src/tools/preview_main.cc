@@ -23,8 +23,8 @@
 namespace {
 constexpr const char* kUsage =
     "usage: tolvek-preview [--board DESCRIPTION | --dir BOARDDIR [--chain FILE | --node N]]\n"
-    "                      [--user N] [--at \"YYYY-MM-DD HH:MM:SS\"] [--utf8 | --raw] [--format]\n"
-    "                      TEMPLATE\n"
+    "                      [--user N] [--speed TEXT] [--at \"YYYY-MM-DD HH:MM:SS\"]\n"
+    "                      [--utf8 | --raw] [--format] TEMPLATE\n"
 #if defined(TOLVEK_PNG)
     "       tolvek-preview [board options] [--at ...] [--format] --png FILE [--columns N]\n"
     "                      [--ice] TEMPLATE\n"
@@ -32,7 +32,8 @@ constexpr const char* kUsage =
     "Writes the screen a template gives the caller to standard output. The board is a\n"
     "tolvek-mkboard description, a board's main directory (--chain names its hand-off file\n"
     "there; on a WWIV 5 board, that of node --node, 1 by default; the template is looked for\n"
-    "there too), or else the sample board. WWIV colour codes are shown in the caller's\n"
+    "there too), or else the sample board. With nobody on line the caller is user --user (1)\n"
+    "at --speed (KB, a local logon). WWIV colour codes are shown in the caller's\n"
     "colours, as tolvek /A shows them. --at fixes the clock; code page 437 becomes UTF-8 on a\n"
     "terminal or with --utf8; --raw writes the board's own bytes, colour codes as they stand.\n"
     "--format expands a formatted template, as tolvek /F does.\n"

@@ -1,7 +1,6 @@
 #include "tools/suggest.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "base/ascii.h"
 
@@ -37,6 +36,19 @@ std::optional<std::string> nearest(std::string_view word, std::span<const std::s
     }
   }
   return best;
+}
+
+std::vector<std::string> meant(std::string_view word, std::span<const std::string> candidates) {
+  if (std::optional<std::string> near = nearest(word, candidates)) return {std::move(*near)};
+  std::vector<std::string> longer;
+  if (word.size() < 3) return longer;
+  for (const std::string& c : candidates) {
+    if (c.size() > word.size() && std::equal(word.begin(), word.end(), c.begin(),
+                                             [](char a, char b) { return fold(a) == fold(b); }))
+      longer.push_back(c);
+  }
+  if (longer.size() > 3) longer.clear();
+  return longer;
 }
 
 }  // namespace tolvek

@@ -10,7 +10,7 @@
 namespace tolvek {
 
 namespace {
-enum BoardCode : int { kBoardCode = 0x100, kDirCode, kChainCode, kUserCode, kNodeCode };
+enum BoardCode : int { kBoardCode = 0x100, kDirCode, kChainCode, kUserCode, kNodeCode, kSpeedCode };
 }  // namespace
 
 std::vector<option> long_options(std::initializer_list<option> own, bool board) {
@@ -21,6 +21,7 @@ std::vector<option> long_options(std::initializer_list<option> own, bool board) 
     all.push_back({"chain", required_argument, nullptr, kChainCode});
     all.push_back({"user", required_argument, nullptr, kUserCode});
     all.push_back({"node", required_argument, nullptr, kNodeCode});
+    all.push_back({"speed", required_argument, nullptr, kSpeedCode});
   }
   all.push_back({"help", no_argument, nullptr, 'h'});
   all.push_back({"version", no_argument, nullptr, kVersionCode});
@@ -29,7 +30,7 @@ std::vector<option> long_options(std::initializer_list<option> own, bool board) 
 }
 
 bool is_board_option(int code) {
-  return code >= kBoardCode && code <= kNodeCode;
+  return code >= kBoardCode && code <= kSpeedCode;
 }
 
 Failure take_board_option(int code, const char* value, BoardChoice& choice) {
@@ -37,6 +38,12 @@ Failure take_board_option(int code, const char* value, BoardChoice& choice) {
   if (code == kBoardCode) choice.description = v;
   if (code == kDirCode) choice.dir = v;
   if (code == kChainCode) choice.chain = v;
+  if (code == kSpeedCode) {
+    // The hand-off file's line holds at most 79 characters.
+    if (v.size() > 79 || v.find_first_of("\r\n") != std::string::npos)
+      return {kToolTrouble, "--speed takes a line of at most 79 characters"};
+    choice.speed = v;
+  }
   if (code == kUserCode || code == kNodeCode) {
     unsigned n = 0;
     const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);

@@ -24,7 +24,7 @@ inline constexpr int kToolOptionCodes = 0x200;
 inline constexpr int kVersionCode = 0x1FF;
 
 // The tool's own long options, then the board options (--board, --dir, --chain, --user,
-// --node) where `board`, then --help and --version, and the terminator.
+// --node, --speed) where `board`, then --help and --version, and the terminator.
 std::vector<option> long_options(std::initializer_list<option> own, bool board);
 
 // Whether getopt_long's `code` is a board option, and taking it with its value: fails with a

@@ -72,6 +72,11 @@ TEST_F(ListFileTest, ListFileThatCannotBeOpened) {
     EXPECT_EQ(r.exit_code, 2) << arg;
     EXPECT_EQ(r.out, banner() + message) << arg;
   }
+  // The host data are read first: without a board, the hand-off file is what is missing.
+  TempDir empty;
+  const Result r = run_tolvek(empty.path(), {"@NONE.LST"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, banner() + "* Error opening CHAIN.TXT.\n\n");
 }
 
 TEST_F(ListFileTest, ALineMayOverwriteTheListFileItself) {

@@ -58,20 +58,37 @@ TEST(Mkboard, MistakesNameFileLineAndKeyAndWriteNothing) {
   }
 }
 
-// Every mistake is reported, with its line; the keys under an unknown section are passed over.
+// Every mistake is reported, with its line, the caller without a record last; the keys under
+// an unknown section are passed over.
 TEST(Mkboard, EveryMistakeWithItsLine) {
   TempDir dir;
-  write_file(
-      dir / "b.txt",
-      "[config]\nsystemnam = X\n[user 1]\nsl = 256\n[users]\nname = Y\n[chain]\nspeed = 1\n");
+  write_file(dir / "b.txt",
+             "[config]\nsystemnam = X\n[user 1]\nsl = 256\n[users]\nname = Y\n[chain]\nspeed = "
+             "1\nusernum = 2\n");
   const Result r = run(kMkboardProgram, dir.path(), {"b.txt", "board"});
   EXPECT_EQ(r.exit_code, 1);
   const std::string eol = kMessageLineEnd;
   EXPECT_EQ(r.err, "tolvek-mkboard: b.txt:2: systemnam: unknown key; did you mean systemname?" +
                        eol + "tolvek-mkboard: b.txt:4: sl: bad number \"256\" (0 to 255)" + eol +
                        "tolvek-mkboard: b.txt:5: unknown section \"[users]\"" + eol +
-                       "tolvek-mkboard: b.txt:8: speed: unknown key" + eol);
+                       "tolvek-mkboard: b.txt:8: speed: unknown key" + eol +
+                       "tolvek-mkboard: b.txt: [chain] usernum 2 has no [user 2] section" + eol);
   EXPECT_FALSE(std::filesystem::exists(dir / "board"));
+}
+
+// The board's directory is made, but no directory above it: a mistyped path is refused.
+TEST(Mkboard, BoardDirectoryWhoseParentIsMissing) {
+  TempDir dir;
+  write_file(dir / "b.txt", "[user 1]\nname = A\n[chain]\nusernum = 1\n");
+  Result r = run(kMkboardProgram, dir.path(), {"b.txt", "nowhere/board"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, std::string("tolvek-mkboard: cannot make nowhere/board: nowhere is no "
+                               "directory") +
+                       kMessageLineEnd);
+  EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+  r = run(kMkboardProgram, dir.path(), {"b.txt", "board"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "board/CHAIN.TXT"));
 }
 
 // The sample board works in every run mode at once: its g-files directory and the others it

@@ -157,19 +157,49 @@ TEST_F(Wwiv59Test, TempdirAsTheHandoffFileWasFound) {
 }
 
 // tolvek-preview on a WWIV 5 board from elsewhere: the template as the board names it, the
-// node's hand-off file found as the host writes it (--node, 1 by default).
+// node's hand-off file found as the host writes it (--node, 1 by default). With nobody on the
+// node (no hand-off file there), the caller is --user (1) of USER.LST at --speed (KB), on that
+// node; the tools read the board alike.
 TEST_F(Wwiv59Test, PreviewFindsTheNodesHandoffFile) {
-  write_file(dir / "gfiles/x.inp", "[%NAME%][%TEMPDIR%]\n");
+  write_file(dir / "gfiles/x.inp", "[%NAME%][%CURSPEED%][%TEMPDIR%]\n");
   TempDir elsewhere;
-  Result r = run(tool("tolvek-preview"), elsewhere.path(),
-                 {"--dir", dir.path().string(), "--node", "2", "gfiles/x.inp"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  if (!kUnderWine) {
-    EXPECT_EQ(r.out, "[ADA LOVELACE][" + (dir.path() / "e/2/temp/").string() + "]\r\n");
+  const std::string board = dir.path().string();
+  const auto node_dir = [&](const char* n) {
+    return kUnderWine ? std::string() : (dir.path() / "e" / n / "temp/").string();
+  };
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {{"--node", "2"}, 0, "[ADA LOVELACE][38400][" + node_dir("2") + "]\r\n", ""},
+      {{"--node", "2", "--speed", "KB"}, 0, "[ADA LOVELACE][KB][" + node_dir("2") + "]\r\n", ""},
+      {{}, 0, "[GRIMSBY][KB][" + node_dir("1") + "]\r\n", ""},
+      {{"--user", "2", "--node", "3", "--speed", "33600"},
+       0,
+       "[ADA LOVELACE][33600][" + node_dir("3") + "]\r\n",
+       ""},
+      {{"--user", "99"}, 1, "", "tolvek-preview: " + board + ": no user 99 in USER.LST\n"},
+      {{"--chain", "e/1/temp/chain.txt"},
+       2,
+       "",
+       "tolvek-preview: " + board + ": Error opening e/1/temp/chain.txt.\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--dir", board};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("gfiles/x.inp");
+    const Result r = run(tool("tolvek-preview"), elsewhere.path(), args);
+    EXPECT_EQ(r.exit_code, c.code) << r.err;
+    if (kUnderWine) continue;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
   }
-  r = run(tool("tolvek-preview"), elsewhere.path(), {"--dir", dir.path().string(), "gfiles/x.inp"});
-  EXPECT_NE(r.exit_code, 0);
-  EXPECT_NE(r.err.find("e/1/temp/chain.txt"), std::string::npos) << r.err;
+  const Result r =
+      run(tool("tolvek-lint"), elsewhere.path(), {"--dir", board, "--width", "20", "gfiles/x.inp"});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("wide when expanded"), std::string::npos) << r.err;
 }
 
 // A config.json that is not JSON, or lacks what the run needs, is a configuration that cannot

@@ -151,11 +151,37 @@ TEST_F(WwivHostTest, StdioChainShowsEveryLine) {
   EXPECT_EQ(seen.find("Tolvek v"), std::string::npos) << "the banner is not part of the screen";
 }
 
-// A one-line screen is the one that was lost whole before.
+// A one-line screen is the one that was lost whole before. The chain pauses after it, as README
+// asks ("Pause after: Yes"): without the pause the host clears the screen at once.
 TEST_F(WwivHostTest, StdioChainShowsAOneLineScreen) {
   write_file(board / "gfiles/welcome.inp", "Welcome to %SYSTEMNAME%, %PNAME%!\n");
   const std::string seen = call(kStdioChain, "STDIO");
   EXPECT_NE(seen.find("Welcome to Tolvek Test Board, Ada Lovelace!\n"), std::string::npos) << seen;
+  const auto chains = nlohmann::json::parse(read_file(board / "data/chains.json"));
+  EXPECT_TRUE(chains["chains"][0]["pause"].get<bool>());
+}
+
+// The screen at logon, as README sets it up: the host's logon event, run in STDIO mode
+// (wwiv.ini's LOGON_CMD and SPAWNOPT[LOGON]), shows it before the caller reaches the menus.
+TEST_F(WwivHostTest, LogonEventShowsTheScreen) {
+  write_file(board / "gfiles/logon.inp", "Good to see you again, %PNAME%.\n");
+  std::string ini = read_file(board / "wwiv.ini");
+  for (const auto& [key, value] :
+       {std::pair<std::string, std::string>{";LOGON_CMD",
+                                            "LOGON_CMD = ./tolvek /C:%1 /A "
+                                            "/I:gfiles/logon.inp /O:-"},
+        {";SPAWNOPT[LOGON]", "SPAWNOPT[LOGON] = STDIO"}}) {
+    const std::size_t at = ini.find("\n" + key);
+    ASSERT_NE(at, std::string::npos) << key;
+    ini.replace(at + 1, ini.find('\n', at + 1) - at - 1, value);
+  }
+  write_file(board / "wwiv.ini", ini);
+  write_file(board / "gfiles/welcome.inp", "the chain\n");
+  const Call c = call_once(kStdioChain, "STDIO");
+  ASSERT_EQ(c.exit_code, 0) << c.err;
+  const std::size_t at = c.transcript.find("Good to see you again, Ada Lovelace.");
+  EXPECT_NE(at, std::string::npos);
+  EXPECT_LT(at, c.chain[0]);
 }
 
 // WWIV's DOOR32 mode: the chain writes the caller's socket itself.
