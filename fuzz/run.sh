@@ -8,7 +8,7 @@ seconds=${1:-20}
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build-fuzz
 cmake -S "$top" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTOLVEK_FUZZ=ON -DTOLVEK_TESTS=OFF -DTOLVEK_WERROR=ON -DTOLVEK_STATIC=OFF \
+  -DTOLVEK_FUZZ=ON -DTOLVEK_TESTS=OFF -DTOLVEK_TESTS_IN_ALL=ON -DTOLVEK_WERROR=ON -DTOLVEK_STATIC=OFF \
   "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all" >/dev/null
 cmake --build "$build" -j 4 >/dev/null
 work=$(mktemp -d)

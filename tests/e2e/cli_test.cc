@@ -83,7 +83,7 @@ TEST_F(CliTest, HelpAndVersion) {
   }
   r = run_tolvek(dir.path(), {"--version"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, banner() + "tolvek 1.2.0\n");
+  EXPECT_EQ(r.out, banner() + "tolvek 1.3.0\n");
   EXPECT_EQ(read_file(dir / "TOLVEK.OUT"), "kept");
 }
 
