@@ -28,6 +28,12 @@ long write_standard_error(const char* data, std::size_t n);
 // pseudo-terminal).
 bool is_terminal(int stream);
 
+// Whether standard output is a terminal that shows ANSI escape sequences and UTF-8, for the
+// screen tools: a terminal elsewhere; on Windows, a console, once its virtual-terminal
+// processing and its UTF-8 code page are turned on (which this does), or one that cannot.
+enum class AnsiTerminal { none, shows, cannot };
+AnsiTerminal ansi_terminal();
+
 // After the last of `written` bytes to a terminal: waits until the host has read them.
 void wait_for_the_terminal(std::size_t written);
 

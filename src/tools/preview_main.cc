@@ -209,7 +209,15 @@ int main(int argc, char** argv) {
     return write_picture(screen, look, *picture);
   }
 #endif
-  std::unique_ptr<WriteFile> out = std::make_unique<ScreenOutput>(utf8.value_or(is_terminal(1)));
+  const AnsiTerminal terminal = ansi_terminal();
+  if (terminal == AnsiTerminal::cannot && !raw) {
+    std::fputs(
+        "tolvek-preview: this console shows no ANSI colours (its virtual-terminal "
+        "processing cannot be turned on): the escape sequences show as text\n",
+        stderr);
+  }
+  std::unique_ptr<WriteFile> out =
+      std::make_unique<ScreenOutput>(utf8.value_or(terminal == AnsiTerminal::shows));
   if (!raw) out = std::make_unique<ColouredOutput>(std::move(out), caller_colours(*host));
   if (!expand_text(*in, *out, expander) || !out->close())
     return fail("standard output: " + std::string(std::strerror(errno)));

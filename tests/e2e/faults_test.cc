@@ -96,6 +96,32 @@ TEST_F(FaultsTest, UnwritableOutputs) {
   EXPECT_EQ(r.out, banner() + "* Couldn't open ro/TOLVEK.OUT.\r\n");
 }
 
+// A device takes the screen as it comes: nothing to flush to a disk, nothing to replace.
+TEST_F(FaultsTest, DeviceOutputs) {
+  write_file(dir / "TOLVEK.INP", "%SL%\n");
+  for (const char* device : kUnderWine ? std::vector<const char*>{"NUL", "nul", "NUL:"}
+                                       : std::vector<const char*>{"/dev/null"}) {
+    const Result r = run_tolvek(dir.path(), {std::string("/O:") + device});
+    EXPECT_EQ(r.exit_code, 0) << device;
+    EXPECT_EQ(r.out, banner()) << device;
+  }
+}
+
+// An output the sysop made read-only is replaced, and the new one is read-only too: on Windows
+// (attrib +R) as on POSIX systems (mode 0444).
+TEST_F(FaultsTest, ReadOnlyOutput) {
+  write_file(dir / "TOLVEK.INP", "%SL%\n");
+  write_file(dir / "TOLVEK.OUT", "old\r\n");
+  using std::filesystem::perms;
+  const perms read_only = perms::owner_read | perms::group_read | perms::others_read;
+  std::filesystem::permissions(dir / "TOLVEK.OUT", read_only);
+  const Result r = run_tolvek(dir.path(), {});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(read_file(dir / "TOLVEK.OUT"), "99\r\n");
+  EXPECT_EQ(std::filesystem::status(dir / "TOLVEK.OUT").permissions() & perms::owner_write,
+            perms::none);
+}
+
 TEST_F(FaultsTest, UnreadableFiles) {
   if (kUnderWine) GTEST_SKIP() << "file permissions are the host's under Wine";
   if (const std::string why = unprivileged_cannot_reach(dir.path()); !why.empty())

@@ -330,6 +330,19 @@ TEST(LongNames, TemplateAndOutputPastTheClassicLimit) {
   r = run_tolvek(dir.path(), {"/I:" + deep + "WELCOME.INP", "/O:" + deep + "NEW.OUT"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(read_file(dir / (deep + "NEW.OUT")), "hi CALLER ONE\r\n");
+  // Outputs whose full path is just short of the classic limit, while the temporary name made
+  // beside them is past it (as Windows spells the path: a drive, then the directory).
+  for (const std::size_t full : {235u, 240u, 247u}) {
+    const std::size_t taken = 2 + dir.path().string().size() + 1 + 4;
+    const std::string name = std::string(full - taken, 'O') + ".OUT";
+    for (const bool exists : {false, true}) {
+      if (exists) write_file(dir / name, "old\r\n");
+      r = run_tolvek(dir.path(), {"/I:" + deep + "WELCOME.INP", "/O:" + name});
+      EXPECT_EQ(r.exit_code, 0) << full << r.out;
+      EXPECT_EQ(read_file(dir / name), "hi CALLER ONE\r\n") << full;
+      std::filesystem::remove(dir / name);
+    }
+  }
 }
 
 }  // namespace

@@ -31,6 +31,10 @@ bool is_terminal(int stream) {
   return isatty(stream) == 1;
 }
 
+AnsiTerminal ansi_terminal() {
+  return is_terminal(STDOUT_FILENO) ? AnsiTerminal::shows : AnsiTerminal::none;
+}
+
 void pause_for(double seconds) {
   timespec left{static_cast<time_t>(seconds),
                 static_cast<long>((seconds - static_cast<double>(static_cast<time_t>(seconds))) * 1e9)};

@@ -27,6 +27,16 @@ bool is_terminal(int) {
   return false;  // no host pumps a console the way WWIV 5 on Linux pumps a pseudo-terminal
 }
 
+AnsiTerminal ansi_terminal() {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (out == INVALID_HANDLE_VALUE || !GetConsoleMode(out, &mode)) return AnsiTerminal::none;
+  if (!SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) ||
+      !SetConsoleOutputCP(CP_UTF8))
+    return AnsiTerminal::cannot;
+  return AnsiTerminal::shows;
+}
+
 void pause_for(double seconds) {
   Sleep(static_cast<DWORD>(seconds * 1000));
 }

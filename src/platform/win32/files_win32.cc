@@ -3,8 +3,9 @@
 // extended-length form (\\?\C:\...), so that they work as they do elsewhere.
 //
 // An output that is a disk file, or new, is written under a temporary name beside it and put in
-// its place by the system's replace call once complete; a console control event (Ctrl-C, the
-// window closed) removes the temporary file before the run ends.
+// its place by one rename once complete, with the old output's attributes and security
+// descriptor; a console control event (Ctrl-C, the window closed) removes the temporary file
+// before the run ends, unless it is being put in place at that moment.
 #define _CRT_RAND_S  // rand_s: the system's random source
 #include <stdlib.h>
 #include <windows.h>
@@ -19,7 +20,9 @@
 namespace tolvek {
 
 namespace {
-// The temporary output of the moment, for the console control handler.
+// The temporary output of the moment, for the console control handler. The handler runs on a
+// thread of its own: the lock is held while the file is put in place, so that the handler
+// either deletes it before the rename or finds it gone after.
 CRITICAL_SECTION pending_lock;
 std::wstring pending_temp;
 
@@ -27,7 +30,7 @@ BOOL WINAPI remove_pending_temp(DWORD) {
   EnterCriticalSection(&pending_lock);
   if (!pending_temp.empty()) DeleteFileW(pending_temp.c_str());
   pending_temp.clear();
-  LeaveCriticalSection(&pending_lock);
+  // The run ends with the lock held: nothing is put in place after the handler has run.
   return FALSE;  // and on to the default handling, which ends the process
 }
 
@@ -57,13 +60,17 @@ std::wstring full_path(const std::wstring& name) {
   return full;
 }
 
+// What a temporary name adds to an output's: ".", then ".tolvek-" and 16 hex digits.
+constexpr std::size_t kTemporaryTail = 1 + 8 + 16;
+
 // A name as the file calls take it: as given (or as its full path, where `full`) while it is
-// short, and in the extended-length form once its full path reaches the classic limit.
+// short, and in the extended-length form once its full path, or the temporary name made beside
+// it, reaches the classic limit.
 std::wstring system_name(const std::string& name, bool full_form = false) {
   const std::wstring wide = widen(name);
   if (wide.starts_with(L"\\\\?\\")) return wide;
   const std::wstring full = full_path(wide);
-  if (full.size() < MAX_PATH - 12) return full_form ? full : wide;  // 12: a temporary name's tail
+  if (full.size() + kTemporaryTail < MAX_PATH) return full_form ? full : wide;
   if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
 }
@@ -140,13 +147,84 @@ bool restore(HANDLE h, const std::vector<char>& old) {
   return SetEndOfFile(h) != 0;
 }
 
-// Writes `h`: the output itself when `temp` is empty, or else the temporary file `temp`, which
-// a successful close() puts in the place of `target` (`replacing` an existing file or not). An
-// output rewritten in place holds its old bytes, put back unless the new ones were all written.
+// The extended-length form of a full path, for the calls that take only that.
+std::wstring extended(const std::wstring& full) {
+  if (full.starts_with(L"\\\\?\\")) return full;
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+// Gives the new output the old one's security descriptor (its owner where this account may set
+// it, and its access list) before it takes the old one's place, as the POSIX build keeps mode
+// and owner.
+void copy_security(const std::wstring& from, const std::wstring& to) {
+  constexpr SECURITY_INFORMATION kAll =
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  DWORD need = 0;
+  GetFileSecurityW(from.c_str(), kAll, nullptr, 0, &need);
+  std::vector<char> sd(need);
+  if (need > 0 && GetFileSecurityW(from.c_str(), kAll, sd.data(), need, &need) &&
+      !SetFileSecurityW(to.c_str(), kAll, sd.data()))
+    SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, sd.data());
+}
+
+// The attributes a replaced output keeps.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// FILE_RENAME_INFO as FileRenameInfoEx (22, Windows 10 1607 on) takes it: flags in the place of
+// the old BOOLEAN.
+struct RenameInfoEx {
+  DWORD flags;
+  HANDLE root;
+  DWORD name_length;  // in bytes
+  WCHAR name[1];
+};
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD kReplaceIfExists = 0x1, kPosixSemantics = 0x2;
+
+// Renames `from` to `to` in one step, replacing it. With POSIX semantics where the system has
+// them, so that a reader holding the old file open does not block it; else MoveFileExW.
+bool rename_over(const std::wstring& from, const std::wstring& to) {
+  const HANDLE h =
+      CreateFileW(from.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    const std::wstring name = extended(full_path(to));
+    std::vector<char> buffer(sizeof(RenameInfoEx) + name.size() * sizeof(WCHAR));
+    auto* info = reinterpret_cast<RenameInfoEx*>(buffer.data());
+    info->flags = kReplaceIfExists | kPosixSemantics;
+    info->root = nullptr;
+    info->name_length = static_cast<DWORD>(name.size() * sizeof(WCHAR));
+    std::copy(name.begin(), name.end(), info->name);
+    const bool done = SetFileInformationByHandle(h, kFileRenameInfoEx, info,
+                                                 static_cast<DWORD>(buffer.size())) != 0;
+    const DWORD error = GetLastError();
+    CloseHandle(h);
+    if (done) return true;
+    // Only a system without the call goes on to the older one; a real failure is reported.
+    if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED &&
+        error != ERROR_INVALID_FUNCTION && error != ERROR_CALL_NOT_IMPLEMENTED) {
+      SetLastError(error);
+      return false;
+    }
+  }
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+// Writes `h`: a device (no flush: NUL and CON take none), an output rewritten in place, or the
+// temporary file `temp`, which a successful close() puts in the place of `target` (`replacing`
+// an existing file or not). An output rewritten in place holds its old bytes, put back unless
+// the new ones were all written.
 class Win32WriteFile final : public WriteFile {
  public:
-  explicit Win32WriteFile(HANDLE h, std::wstring temp = {}, std::wstring target = {},
-                          bool replacing = false)
+  static std::unique_ptr<Win32WriteFile> device(HANDLE h) {
+    auto f = std::unique_ptr<Win32WriteFile>(new Win32WriteFile(h));
+    f->flush_ = false;
+    return f;
+  }
+  Win32WriteFile(HANDLE h, std::wstring temp, std::wstring target, bool replacing)
       : h_(h), temp_(std::move(temp)), target_(std::move(target)), replacing_(replacing) {}
   Win32WriteFile(HANDLE h, std::vector<char> old)
       : h_(h), replacing_(false), old_(std::move(old)), in_place_(true) {}
@@ -169,7 +247,7 @@ class Win32WriteFile final : public WriteFile {
     const HANDLE h = h_;
     if (h == INVALID_HANDLE_VALUE) return false;
     // The new bytes must be on the disk before old ones are let go.
-    bool ok = FlushFileBuffers(h) != 0;
+    bool ok = !flush_ || FlushFileBuffers(h) != 0;
     if (in_place_ && !ok) return false;
     in_place_ = false;
     h_ = INVALID_HANDLE_VALUE;
@@ -181,26 +259,43 @@ class Win32WriteFile final : public WriteFile {
   }
 
  private:
-  // A file the host holds open may refuse to be replaced for a moment: try again, briefly.
+  explicit Win32WriteFile(HANDLE h) : h_(h), replacing_(false) {}
+
+  // One rename, under the lock the console control handler takes, so that it never deletes a
+  // file on its way into place. A file the host or a viewer holds may refuse to be replaced for
+  // a moment: tried again, for about a second. The new file takes the old one's security
+  // descriptor and attributes; a read-only output is replaced as on POSIX, its attribute lifted
+  // for the rename and set on the new file.
   bool put_in_place() {
-    const bool done = with_retries(
-        [this] {
-          return replacing_
-                     ? ReplaceFileW(target_.c_str(), temp_.c_str(), nullptr,
-                                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
-                     : MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-        },
-        true);
-    if (done) {
-      set_pending({});
-      temp_.clear();
+    EnterCriticalSection(&pending_lock);
+    if (pending_temp != temp_) {  // the handler has deleted it: the run is ending
+      LeaveCriticalSection(&pending_lock);
+      return false;
     }
+    const DWORD attributes =
+        replacing_ ? GetFileAttributesW(target_.c_str()) : INVALID_FILE_ATTRIBUTES;
+    const bool known = attributes != INVALID_FILE_ATTRIBUTES;
+    const bool read_only = known && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (known) copy_security(target_, temp_);
+    if (read_only) SetFileAttributesW(target_.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    const bool done = with_retries([this] { return rename_over(temp_, target_); }, true);
+    if (done) {
+      pending_temp.clear();
+      temp_.clear();
+      if (known && (attributes & kKeptAttributes) != 0)
+        SetFileAttributesW(target_.c_str(), attributes & kKeptAttributes);
+    } else if (read_only) {
+      SetFileAttributesW(target_.c_str(), attributes);
+    }
+    LeaveCriticalSection(&pending_lock);
     return done;
   }
   void discard() {
     if (temp_.empty()) return;
+    EnterCriticalSection(&pending_lock);
     DeleteFileW(temp_.c_str());
-    set_pending({});
+    if (pending_temp == temp_) pending_temp.clear();
+    LeaveCriticalSection(&pending_lock);
     temp_.clear();
   }
 
@@ -210,6 +305,7 @@ class Win32WriteFile final : public WriteFile {
   bool replacing_;
   std::vector<char> old_;
   bool in_place_ = false;
+  bool flush_ = true;
 };
 
 // A part of a name that nobody can guess: 16 hex digits from the system's random source.
@@ -234,8 +330,9 @@ HANDLE make_temp_beside(const std::wstring& target, std::wstring& temp) {
     const std::wstring random = random_part();
     if (random.empty()) break;
     temp = stem + random;
-    const HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Shared for deleting: the console control handler deletes it while it is open.
+    const HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       set_pending(temp);
       return h;
@@ -334,7 +431,7 @@ class Win32FileSystem final : public FileSystem {
       CloseHandle(h);
       return nullptr;
     }
-    return std::make_unique<Win32WriteFile>(h);
+    return Win32WriteFile::device(h);
   }
 
   // The directory takes no new file, but the output can still be rewritten where it is: its
