@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<ReadFile> again = fs.open_read(argv[i]);
     std::uint64_t lines = 0;
     char buf[1 << 16], last = '\n';
-    for (std::size_t n; (n = again->read(buf, sizeof buf)) != 0; last = buf[n - 1]) {
+    for (std::size_t n; (n = again->read(buf, sizeof buf).value_or(0)) != 0; last = buf[n - 1]) {
       for (std::size_t b = 0; b < n; ++b) lines += buf[b] == '\n';
     }
     lines += last != '\n';

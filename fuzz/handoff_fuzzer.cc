@@ -11,7 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace tolvek;
   const std::string text(reinterpret_cast<const char*>(data), size);
   auto file = memory_file(text, 1 + size % 13);
-  const Handoff h = read_handoff(*file);
+  const std::optional<Handoff> read = read_handoff(*file);
+  if (!read) __builtin_trap();  // a file in memory always reads
+  const Handoff& h = *read;
   if (h.curspeed.size() > 79 || h.curspeed.find('\n') != std::string::npos) __builtin_trap();
   if (handoff_name(text).empty()) __builtin_trap();
   ListEntry entry;

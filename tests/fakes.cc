@@ -13,10 +13,12 @@ FileIdentity identity_of(const std::string& name) {
 
 class MemoryReadFile : public ReadFile {
  public:
-  MemoryReadFile(std::string content, std::size_t chunk, std::string name = {})
-      : content_(std::move(content)), chunk_(chunk), name_(std::move(name)) {}
-  std::size_t read(char* buf, std::size_t n) override {
-    const std::size_t k = std::min({n, chunk_, content_.size() - pos_});
+  MemoryReadFile(std::string content, std::size_t chunk, std::string name = {},
+                 std::size_t error_at = static_cast<std::size_t>(-1))
+      : content_(std::move(content)), chunk_(chunk), name_(std::move(name)), error_at_(error_at) {}
+  std::optional<std::size_t> read(char* buf, std::size_t n) override {
+    if (pos_ >= error_at_) return std::nullopt;
+    const std::size_t k = std::min({n, chunk_, content_.size() - pos_, error_at_ - pos_});
     std::memcpy(buf, content_.data() + pos_, k);
     pos_ += k;
     return k;
@@ -36,6 +38,7 @@ class MemoryReadFile : public ReadFile {
   std::size_t chunk_;
   std::size_t pos_ = 0;
   std::string name_;
+  std::size_t error_at_;
 };
 
 class MemoryWriteFile : public WriteFile {
@@ -71,7 +74,10 @@ std::unique_ptr<ReadFile> MemoryFileSystem::open_read(const std::string& name) {
   opened.push_back(name);
   auto it = files.find(name);
   if (it == files.end()) return nullptr;
-  return std::make_unique<MemoryReadFile>(it->second, read_chunk, name);
+  const auto error = read_errors.find(name);
+  return std::make_unique<MemoryReadFile>(
+      it->second, read_chunk, name,
+      error == read_errors.end() ? static_cast<std::size_t>(-1) : error->second);
 }
 
 std::unique_ptr<WriteFile> MemoryFileSystem::open_write(const std::string& name,

@@ -47,6 +47,7 @@ class MemoryFileSystem : public FileSystem {
   bool fail_writes = false;
   bool fail_close = false;  // closing fails, and the entry stays as it was
   std::size_t read_chunk = 1 << 20;  // the most a read of an opened file hands out
+  std::map<std::string, std::size_t> read_errors;  // a file's reads fail from this byte on
 
   std::unique_ptr<ReadFile> open_read(const std::string& name) override;
   std::unique_ptr<WriteFile> open_write(const std::string& name, const ReadFile* source) override;

@@ -61,6 +61,9 @@ inline Failure list_without_output(std::string_view list) {
 inline Failure cannot_open_template(std::string_view name) {
   return {kExitTemplate, "* Couldn't open " + std::string(name) + ".\r\n"};
 }
+inline Failure cannot_read_template(std::string_view name) {
+  return {kExitTemplate, "* Couldn't read " + std::string(name) + ".\r\n"};
+}
 inline Failure cannot_open_output(std::string_view name) {
   return {kExitOutput, "* Couldn't open " + std::string(name) + ".\r\n"};
 }

@@ -53,6 +53,8 @@ Failure read_list(const std::string& listname, FileSystem& fs, ListFile& list) {
         break;
     }
   }
+  // A list that cannot be read to its end is one that cannot be opened: no pair of it runs.
+  if (reader.failed()) return run_failure::cannot_open_list(listname);
   return {};
 }
 

@@ -6,7 +6,8 @@
 
 namespace tolvek {
 
-bool expand_text(ReadFile& in, WriteFile& out, Expander& expander) {
+Expansion expand_text(ReadFile& in, WriteFile& out, Expander& expander) {
+  constexpr Expansion kWriteFailed = Expansion::write_failed;
   DosTextReader reader(in, 1024 * 1024);
   DosTextWriter writer(out, 256 * 1024);
   std::string line;
@@ -16,13 +17,13 @@ bool expand_text(ReadFile& in, WriteFile& out, Expander& expander) {
     bool as_dos_text = false;
     if (std::string_view lines = reader.whole_lines_without('%', as_dos_text); !lines.empty()) {
       const bool ok = as_dos_text ? writer.write_verbatim(lines) : writer.write_stripped(lines);
-      if (!ok) return false;
+      if (!ok) return kWriteFailed;
       continue;
     }
     // Lines taken whole go from the read buffer straight to the write buffer.
     if (const std::size_t taken = expander.expand_lines(reader.buffered_lines(), writer);
         taken != 0) {
-      if (!writer.ok()) return false;
+      if (!writer.ok()) return kWriteFailed;
       reader.skip(taken);
       continue;
     }
@@ -31,14 +32,16 @@ bool expand_text(ReadFile& in, WriteFile& out, Expander& expander) {
         expander.formatted() ? kFormattedLineLimit : kLinePiece - reader.column() % kLinePiece);
     if (piece.empty()) break;
     if (std::memchr(piece.data(), '%', piece.size()) == nullptr) {
-      if (!writer.write(piece)) return false;
+      if (!writer.write(piece)) return kWriteFailed;
       continue;
     }
     line.assign(piece);
     expander.expand(line);
-    if (!writer.write(line)) return false;
+    if (!writer.write(line)) return kWriteFailed;
   }
-  return writer.flush();
+  // A template that could not be read to its end gives no output: the old one stays.
+  if (reader.failed()) return Expansion::read_failed;
+  return writer.flush() ? Expansion::done : kWriteFailed;
 }
 
 Failure process_file(const std::string& infn, const std::string& outfn, Expander& expander,
@@ -50,8 +53,9 @@ Failure process_file(const std::string& infn, const std::string& outfn, Expander
       outfn == kStandardOutputName ? fs.open_standard_output() : fs.open_write(outfn, in.get());
   if (!out) return run_failure::cannot_open_output(outfn);
   // An output not written completely is dropped unclosed, so it never takes the old one's place.
-  if (!expand_text(*in, *out, expander) || !out->close())
-    return run_failure::cannot_write_output(outfn);
+  const Expansion e = expand_text(*in, *out, expander);
+  if (e == Expansion::read_failed) return run_failure::cannot_read_template(infn);
+  if (e != Expansion::done || !out->close()) return run_failure::cannot_write_output(outfn);
   return {};
 }
 

@@ -91,6 +91,15 @@ TEST_F(ProcessFileTest, Failures) {
   EXPECT_EQ(f.code, 6);
   EXPECT_EQ(f.message, "* Couldn't write OUT.\r\n");
   EXPECT_EQ(fs.files["OUT"], "previous");
+  // So does a template that cannot be read to its end: its message, exit code 4.
+  fs.fail_writes = false;
+  fs.files["IN"] = std::string(5000, 'x') + "\n%SL%\n";
+  fs.read_errors["IN"] = 3000;
+  f = process_file("IN", "OUT", expander, fs);
+  EXPECT_EQ(f.code, 4);
+  EXPECT_EQ(f.message, "* Couldn't read IN.\r\n");
+  EXPECT_EQ(fs.files["OUT"], "previous");
+  fs.read_errors.clear();
   // So does a close that fails after every write went through.
   fs.fail_writes = false;
   fs.fail_close = true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace tolvek {
 namespace {
@@ -58,6 +59,31 @@ TEST(ConfigJson, WhatIsNotAConfiguration) {
   for (const std::string& c : cases) EXPECT_FALSE(config_from_json(c)) << c;
   // The reason names the key that is missing.
   EXPECT_NE(config_from_json(no_datadir).error().message.find("datadir"), std::string::npos);
+  // Numbers that do not fit their field, or are not whole where it is: never cut or converted
+  // out of range.
+  const std::pair<std::string, std::string> numbers[] = {
+      {"\"userreclen\": 1024", "\"userreclen\": 1e300"},
+      {"\"userreclen\": 1024", "\"userreclen\": 1024.9"},
+      {"\"userreclen\": 1024", "\"userreclen\": 70000"},
+      {"\"userreclen\": 1024", "\"userreclen\": -1"},
+      {"\"newusersl\": 10", "\"newusersl\": 300.5"},
+      {"\"newusersl\": 10", "\"newusersl\": 256"},
+      {"\"req_ratio\": 0.5", "\"req_ratio\": 1e300"},
+      {"\"wwiv_reg_number\": 4000000000", "\"wwiv_reg_number\": 4294967296"},
+  };
+  for (const auto& [good, bad] : numbers) {
+    std::string text = config("");
+    text.replace(text.find(good), good.size(), bad);
+    const Expected<JsonConfig> c = config_from_json(text);
+    ASSERT_FALSE(c) << bad;
+    EXPECT_NE(c.error().message.find(bad.substr(1, bad.find('"', 1) - 1)), std::string::npos)
+        << c.error().message;
+  }
+  std::string whole_float = config("");
+  whole_float.replace(whole_float.find("\"userreclen\": 1024"), 18, "\"userreclen\": 1024.0");
+  ASSERT_TRUE(config_from_json(whole_float));
+  EXPECT_EQ(config_from_json(whole_float)->syscfg.signed_value(field(kConfigrec, "userreclen")),
+            1024);
   EXPECT_FALSE(tempdir_format_from_json("not json"));
 }
 

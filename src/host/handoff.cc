@@ -31,7 +31,7 @@ std::string handoff_name(const std::optional<std::string>& wwiv_instance) {
   return "CHAIN.TXT";
 }
 
-Handoff read_handoff(ReadFile& file) {
+std::optional<Handoff> read_handoff(ReadFile& file) {
   DosTextReader reader(file, 4096);
   auto value = [&reader](std::size_t limit) {
     std::string_view text = reader.next(limit);
@@ -44,6 +44,7 @@ Handoff read_handoff(ReadFile& file) {
   // The host's line is a NUL-terminated text: a NUL ends it, whatever follows.
   const std::string_view speed = value(79);
   h.curspeed = std::string(speed.substr(0, speed.find('\0')));
+  if (reader.failed()) return std::nullopt;
   return h;
 }
 

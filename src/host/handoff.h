@@ -25,7 +25,8 @@ struct Handoff {
 
 // Twenty reads of the text: the first of at most 9 characters (line feed included) gives the
 // user number, eighteen of at most 79 are skipped, and the twentieth gives the connect speed.
-// A long line takes more than one read, so it shifts which line the speed comes from.
-Handoff read_handoff(ReadFile& file);
+// A long line takes more than one read, so it shifts which line the speed comes from. None when
+// the file cannot be read that far.
+std::optional<Handoff> read_handoff(ReadFile& file);
 
 }  // namespace tolvek

@@ -37,7 +37,7 @@ TEST(Handoff, InstanceChoosesTheName) {
 
 Handoff read(const std::string& text) {
   auto f = memory_file(text, 7);
-  return read_handoff(*f);
+  return read_handoff(*f).value();
 }
 
 std::string lines(int first, int count, const std::string& prefix = "L") {

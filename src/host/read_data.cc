@@ -11,14 +11,17 @@
 namespace tolvek {
 
 namespace {
-// Reads up to n bytes from the file's current position; short at the end of the file.
-std::vector<std::uint8_t> read_up_to(ReadFile& file, std::size_t n) {
+// Reads up to n bytes from the file's current position; short at the end of the file, none on
+// a read error.
+std::optional<std::vector<std::uint8_t>> read_up_to(ReadFile& file, std::size_t n) {
   std::vector<std::uint8_t> bytes(n);
   std::size_t got = 0;
   while (got < n) {
-    const std::size_t r = file.read(reinterpret_cast<char*>(bytes.data()) + got, n - got);
-    if (r == 0) break;
-    got += r;
+    const std::optional<std::size_t> r =
+        file.read(reinterpret_cast<char*>(bytes.data()) + got, n - got);
+    if (!r) return std::nullopt;
+    if (*r == 0) break;
+    got += *r;
   }
   bytes.resize(got);
   return bytes;
@@ -33,9 +36,10 @@ std::optional<std::string> read_config_json(FileSystem& fs) {
   std::string text;
   char buf[8192];
   while (text.size() <= kLimit) {
-    const std::size_t n = file->read(buf, sizeof buf);
-    if (n == 0) break;
-    text.append(buf, n);
+    const std::optional<std::size_t> n = file->read(buf, sizeof buf);
+    if (!n) return std::string();  // cannot be read: fails to parse, as a broken one
+    if (*n == 0) break;
+    text.append(buf, *n);
   }
   if (text.size() > kLimit) text.clear();  // not a configuration: fails to parse
   return text;
@@ -93,13 +97,15 @@ Failure read_user(std::uint16_t un, HostData& host, FileSystem& fs) {
   const std::uint64_t length = file->size().value_or(0);
   const std::uint64_t records = reclen > 0 ? length / static_cast<std::uint64_t>(reclen) : 0;
   if (un >= records) return run_failure::user_list_corrupted();
-  // A record longer than a userrec gives its first 1024 bytes; a shorter one leaves the rest zero.
-  std::vector<std::uint8_t> image;
+  // A record longer than a userrec gives its first 1024 bytes; a shorter one leaves the rest
+  // zero. A list that cannot be read there is one that cannot be opened.
+  std::optional<std::vector<std::uint8_t>> image;
   if (file->seek(static_cast<std::uint64_t>(reclen) * un)) {
     image =
         read_up_to(*file, std::min<std::size_t>(static_cast<std::size_t>(reclen), kUserrec.size));
   }
-  host.thisuser = Record(kUserrec, image);
+  if (!image) return run_failure::cannot_open(kExitUserList, path);
+  host.thisuser = Record(kUserrec, *image);
   return {};
 }
 
@@ -108,9 +114,10 @@ Failure read_data(HostData& host, const std::optional<std::string>& handoff, Fil
   {
     std::unique_ptr<ReadFile> file = fs.open_host_file(chain);
     if (!file) return run_failure::cannot_open(kExitHandoff, chain);
-    Handoff h = read_handoff(*file);
-    host.usernum = h.usernum;
-    host.curspeed = std::move(h.curspeed);
+    std::optional<Handoff> h = read_handoff(*file);
+    if (!h) return run_failure::cannot_open(kExitHandoff, chain);
+    host.usernum = h->usernum;
+    host.curspeed = std::move(h->curspeed);
   }
   return read_board_files(host, handoff, fs);
 }
@@ -119,7 +126,9 @@ Failure read_board_files(HostData& host, const std::optional<std::string>& hando
                          FileSystem& fs) {
   std::optional<std::string> tempdir_format;
   if (std::unique_ptr<ReadFile> file = fs.open_host_file("CONFIG.DAT")) {
-    host.syscfg = Record(kConfigrec, read_up_to(*file, kConfigrec.size));
+    const std::optional<std::vector<std::uint8_t>> image = read_up_to(*file, kConfigrec.size);
+    if (!image) return run_failure::cannot_open(kExitSystemData, "CONFIG.DAT");
+    host.syscfg = Record(kConfigrec, *image);
     if (has_wwiv5_header(host.syscfg, file->size().value_or(0))) {
       host.newuserpw = &kWwiv5NewUserPassword;
       host.wwiv5 = true;
@@ -141,8 +150,10 @@ Failure read_board_files(HostData& host, const std::optional<std::string>& hando
   {
     const std::string path = join_dir(host.syscfg.text(field(kConfigrec, "datadir")), "STATUS.DAT");
     std::unique_ptr<ReadFile> file = fs.open_host_file(path);
-    if (!file) return run_failure::cannot_open(kExitSystemData, path);
-    host.status = Record(kStatusrec, read_up_to(*file, kStatusrec.size));
+    const std::optional<std::vector<std::uint8_t>> image =
+        file ? read_up_to(*file, kStatusrec.size) : std::nullopt;
+    if (!image) return run_failure::cannot_open(kExitSystemData, path);
+    host.status = Record(kStatusrec, *image);
   }
   return read_user(static_cast<std::uint16_t>(host.usernum), host, fs);
 }

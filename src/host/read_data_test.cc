@@ -67,6 +67,19 @@ TEST_F(ReadDataTest, FailuresInOrder) {
   }
 }
 
+// A host file that cannot be read gives that file's message and code, never a record of zeros.
+TEST_F(ReadDataTest, ReadErrorsAreFilesThatCannotBeOpened) {
+  const std::pair<const char*, int> cases[] = {
+      {"CHAIN.TXT", 1}, {"CONFIG.DAT", 2}, {"DATA\\STATUS.DAT", 2}, {"DATA\\USER.LST", 3}};
+  for (const auto& [file, code] : cases) {
+    fs.read_errors = {{file, 0}};
+    HostData host;
+    const Failure f = load(host);
+    EXPECT_EQ(f.code, code) << file;
+    EXPECT_EQ(f.message, "* Error opening " + std::string(file) + ".\n\n");
+  }
+}
+
 TEST_F(ReadDataTest, InstanceHasNoFallback) {
   fs.environment["WWIV_INSTANCE"] = "3";
   HostData host;

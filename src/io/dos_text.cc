@@ -50,12 +50,13 @@ bool DosTextReader::refill() {
   if (kept != 0 && pos_ != 0) std::memmove(buf_.get(), buf_.get() + pos_, kept);
   pos_ = 0;
   end_ = kept;
-  const std::size_t n = file_.read(buf_.get() + end_, capacity_ - end_);
-  if (n == 0) {
+  const std::optional<std::size_t> n = file_.read(buf_.get() + end_, capacity_ - end_);
+  if (!n || *n == 0) {
     eof_ = true;
+    failed_ = !n;
     return false;
   }
-  end_ += n;
+  end_ += *n;
   if (const char* z = find_byte(buf_.get() + kept, buf_.get() + end_, kCtrlZ)) {
     end_ = static_cast<std::size_t>(z - buf_.get());
     eof_ = true;

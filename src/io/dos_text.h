@@ -15,7 +15,8 @@ namespace tolvek {
 class DosTextReader {
  public:
   // The file is read, never mapped, through a buffer of `buffer_size` bytes: a file that is cut
-  // short or replaced while it is read just ends early. A read error ends it too.
+  // short or replaced while it is read just ends early. A read error ends it too, and failed()
+  // tells it from the end of the file.
   explicit DosTextReader(ReadFile& file, std::size_t buffer_size = 64 * 1024);
 
   // The next piece of text: characters up to and including a line feed, or `limit` of them,
@@ -24,6 +25,9 @@ class DosTextReader {
 
   // Characters of the current line already handed out.
   std::size_t column() const { return column_; }
+
+  // Whether the text ended at a read error, not at the end of the file or a Ctrl-Z.
+  bool failed() const { return failed_; }
 
   // Whole lines, from the start of a line on, that hold no `stop` byte and no Ctrl-Z, as they
   // stand in the file (carriage returns included). `as_dos_text` tells whether they are already
@@ -48,6 +52,7 @@ class DosTextReader {
   std::size_t pos_ = 0, end_ = 0;  // the unread bytes of buf_, free of Ctrl-Z
   std::size_t column_ = 0;
   bool eof_ = false;
+  bool failed_ = false;
   std::string piece_;
 };
 

@@ -20,8 +20,8 @@ struct FileIdentity {
 class ReadFile {
  public:
   virtual ~ReadFile() = default;
-  // Reads up to n bytes; 0 at the end of the file or on a read error.
-  virtual std::size_t read(char* buf, std::size_t n) = 0;
+  // Reads up to n bytes: how many, 0 only at the end of the file; nullopt on a read error.
+  virtual std::optional<std::size_t> read(char* buf, std::size_t n) = 0;
   virtual std::optional<std::uint64_t> size() = 0;
   virtual bool seek(std::uint64_t offset) = 0;
   // The file's identity, where the system has one for it.

@@ -365,7 +365,7 @@ void check_whole_line(const std::vector<std::string>& pieces, std::size_t line,
 }
 }  // namespace
 
-std::vector<Finding> lint(ReadFile& tmpl, const LintOptions& options) {
+std::vector<Finding> lint(ReadFile& tmpl, const LintOptions& options, bool* read_failed) {
   HostData none;
   struct NoClock : Clock {
     TimerReading read_timer() override { return {}; }
@@ -392,6 +392,7 @@ std::vector<Finding> lint(ReadFile& tmpl, const LintOptions& options) {
       check_utf8(text, line, out);
       if (options.colour) check_typed_heart_codes(text, line, out);
     }
+    if (read_failed != nullptr) *read_failed = reader.failed();
     return out;
   }
   std::vector<std::string> pieces;
@@ -410,6 +411,7 @@ std::vector<Finding> lint(ReadFile& tmpl, const LintOptions& options) {
   std::stable_sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) {
     return a.line != b.line ? a.line < b.line : a.column < b.column;
   });
+  if (read_failed != nullptr) *read_failed = reader.failed();
   return out;
 }
 

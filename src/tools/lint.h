@@ -32,7 +32,8 @@ struct LintOptions {
 // second occurrences on a line, macros cut by a piece boundary, drive macros without their
 // capital text, macros without their closing '%', and with a board, lines too wide; with
 // `colour`, colour codes typed as text.
-std::vector<Finding> lint(ReadFile& tmpl, const LintOptions& options);
+// `read_failed` tells a template that could not be read to its end.
+std::vector<Finding> lint(ReadFile& tmpl, const LintOptions& options, bool* read_failed = nullptr);
 
 // Columns a line takes on the screen: WWIV colour codes, ANSI escape sequences and CR LF take
 // none, a tab goes on to the next multiple of 8, any other byte is one column.

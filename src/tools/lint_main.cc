@@ -86,11 +86,16 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tolvek-lint: %s: cannot be opened\n", names[t].c_str());
       return 2;
     }
-    for (const Finding& f : lint(*in, options)) {
+    bool read_failed = false;
+    for (const Finding& f : lint(*in, options, &read_failed)) {
       ++count;
       if (!quiet)
         std::fprintf(stderr, "%s:%zu:%zu: warning: %s\n", names[t].c_str(), f.line, f.column,
                      f.text.c_str());
+    }
+    if (read_failed) {
+      std::fprintf(stderr, "tolvek-lint: %s: cannot be read\n", names[t].c_str());
+      return 2;
     }
   }
   if (quiet) std::fprintf(stderr, "%zu warning%s\n", count, count == 1 ? "" : "s");

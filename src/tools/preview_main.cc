@@ -205,7 +205,8 @@ int main(int argc, char** argv) {
   if (picture) {
     std::string screen;
     ColouredOutput out(std::make_unique<MemoryOutput>(screen), caller_colours(*host));
-    if (!expand_text(*in, out, expander) || !out.close()) return fail(*name + ": cannot be read");
+    if (expand_text(*in, out, expander) != Expansion::done || !out.close())
+      return fail(*name + ": cannot be read");
     return write_picture(screen, look, *picture);
   }
 #endif
@@ -219,7 +220,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<WriteFile> out =
       std::make_unique<ScreenOutput>(utf8.value_or(terminal == AnsiTerminal::shows));
   if (!raw) out = std::make_unique<ColouredOutput>(std::move(out), caller_colours(*host));
-  if (!expand_text(*in, *out, expander) || !out->close())
+  const Expansion e = expand_text(*in, *out, expander);
+  if (e == Expansion::read_failed) return fail(*name + ": cannot be read");
+  if (e != Expansion::done || !out->close())
     return fail("standard output: " + std::string(std::strerror(errno)));
   return kToolDone;
 }

@@ -122,6 +122,24 @@ TEST_F(FaultsTest, ReadOnlyOutput) {
             perms::none);
 }
 
+// A template that cannot be read to its end fails the run, the old screen kept: never a cut
+// screen put in its place. /proc/self/mem reads fail at its start (EIO).
+TEST_F(FaultsTest, TemplateReadErrors) {
+  if (kUnderWine || !std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc";
+  write_file(dir / "TOLVEK.OUT", "old\r\n");
+  Result r = run_tolvek(dir.path(), {"/I:/proc/self/mem"});
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(r.out, banner() + "* Couldn't read /proc/self/mem.\r\n");
+  EXPECT_EQ(read_file(dir / "TOLVEK.OUT"), "old\r\n");
+  write_file(dir / "LIST.TXT", "/I:/proc/self/mem /O:TOLVEK.OUT\n");
+  r = run_tolvek(dir.path(), {"@LIST.TXT"});
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(read_file(dir / "TOLVEK.OUT"), "old\r\n");
+  r = run_tolvek(dir.path(), {"@/proc/self/mem"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.out, banner() + "* Couldn't open listfile /proc/self/mem.\n\n");
+}
+
 TEST_F(FaultsTest, UnreadableFiles) {
   if (kUnderWine) GTEST_SKIP() << "file permissions are the host's under Wine";
   if (const std::string why = unprivileged_cannot_reach(dir.path()); !why.empty())

@@ -238,11 +238,12 @@ class PosixReadFile final : public ReadFile {
   PosixReadFile(int fd, const struct stat& st) : fd_(fd), identity_(identity_of(st)) {}
   ~PosixReadFile() override { ::close(fd_); }
 
-  std::size_t read(char* buf, std::size_t n) override {
+  std::optional<std::size_t> read(char* buf, std::size_t n) override {
     for (;;) {
       const ssize_t r = ::read(fd_, buf, n);
       if (r < 0 && errno == EINTR) continue;
-      return r > 0 ? static_cast<std::size_t>(r) : 0;
+      if (r < 0) return std::nullopt;
+      return static_cast<std::size_t>(r);
     }
   }
   std::optional<std::uint64_t> size() override {

@@ -96,10 +96,15 @@ class Win32ReadFile final : public ReadFile {
   Win32ReadFile(HANDLE h, std::optional<FileIdentity> id) : h_(h), id_(id) {}
   ~Win32ReadFile() override { CloseHandle(h_); }
 
-  std::size_t read(char* buf, std::size_t n) override {
+  std::optional<std::size_t> read(char* buf, std::size_t n) override {
     DWORD got = 0;
     const DWORD want = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
-    if (!::ReadFile(h_, buf, want, &got, nullptr)) return 0;
+    if (!::ReadFile(h_, buf, want, &got, nullptr)) {
+      // A pipe whose writer is done ends as a file ends; anything else is an error.
+      const DWORD error = GetLastError();
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+      return std::nullopt;
+    }
     return got;
   }
   std::optional<std::uint64_t> size() override {
