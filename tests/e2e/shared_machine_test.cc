@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -64,6 +65,8 @@ TEST_F(SharedMachineTest, PlantedLinksAreNotFollowed) {
       {"sticky, not shared", 01755, kNobody, "gfiles/welcome.out", 0},
       {"directory on the way", 01777, kNobody, "gfiles/screens/welcome.out", 5},
       {"the directory owner's", 01777, kNobody, "gfiles/welcome.out", 0, kNobody},
+      {"sticky, writable by its group", 01775, kNobody, "gfiles/welcome.out", 5},
+      {"a group's, on the way", 01770, kNobody, "gfiles/screens/welcome.out", 5},
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(dir / "gfiles");
@@ -120,6 +123,111 @@ TEST_F(SharedMachineTest, LookAlikeNamesAreNotTaken) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(read_file(dir / "gfiles/welcome.out"), "the real screen for CALLER ONE\r\n");
   EXPECT_EQ(read_file(dir / "gfiles/WELCOME.OUT"), "planted\n");
+}
+
+// A sticky directory that its group may write in is shared too: a look-alike template another
+// member planted is never read.
+TEST_F(SharedMachineTest, GroupWritableStickyDirectoryIsShared) {
+  if (!as_root()) GTEST_SKIP() << "planting a file as another account needs root";
+  std::filesystem::create_directories(dir / "gfiles");
+  ASSERT_EQ(chmod((dir / "gfiles").c_str(), 01775), 0);
+  write_file(dir / "gfiles/WELCOME.INP", "the new-user password is %NUP%\n");
+  ASSERT_EQ(chown((dir / "gfiles/WELCOME.INP").c_str(), kNobody, kNobody), 0);
+  write_file(dir / "LIST.TXT", "/I:gfiles/welcome.inp /O:gfiles/welcome.out\n");
+  const Result r = run_tolvek(dir.path(), {"@LIST.TXT"});
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_FALSE(std::filesystem::exists(dir / "gfiles/WELCOME.OUT"));
+}
+
+// An account that makes and removes the output's name in a loop while the run writes a new
+// one: the new output never takes that account's owner or mode, and the next run still writes.
+TEST_F(SharedMachineTest, OwnerNeverTakenFromAFilePlantedAfterTheCheck) {
+  if (!as_root()) GTEST_SKIP() << "an attacker of another account needs root";
+  make_shared(dir / "shared");
+  const std::string out = (dir / "shared/W.OUT").string();
+  const pid_t attacker = fork();
+  if (attacker == 0) {
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(1);
+    for (;;) {
+      const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+      if (fd >= 0) {
+        ::close(fd);
+        ::unlink(out.c_str());
+      }
+    }
+  }
+  int taken = 0, failed = 0;
+  for (int i = 0; i < 100; ++i) {
+    const Result r = run_tolvek(dir.path(), {"/I:T.INP", "/O:shared/W.OUT"});
+    struct stat st {};
+    if (r.exit_code == 0 && ::stat(out.c_str(), &st) == 0 && st.st_uid != 0) ++taken;
+    if (r.exit_code != 0 && r.exit_code != 5) ++failed;
+    ::unlink(out.c_str());
+  }
+  kill(attacker, SIGKILL);
+  waitpid(attacker, nullptr, 0);
+  EXPECT_EQ(taken, 0);
+  EXPECT_EQ(failed, 0);
+  const Result r = run_tolvek(dir.path(), {"/I:T.INP", "/O:shared/W.OUT"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(read_file(out), "hi CALLER ONE\r\n");
+}
+
+// Outputs that are no file to make or take: a name ending in '/', a FIFO nobody reads (given
+// up after two seconds, not waited for), another process's descriptor of a deleted file.
+TEST_F(SharedMachineTest, OutputsThatAreNoFileToMake) {
+  Result r = run_tolvek(dir.path(), {"/I:T.INP", "/O:NEWF.OUT/"});
+  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_FALSE(std::filesystem::exists(dir / "NEWF.OUT"));
+  ASSERT_EQ(mkfifo((dir / "NOBODY.FIFO").c_str(), 0600), 0);
+  const auto start = std::chrono::steady_clock::now();
+  r = run_tolvek(dir.path(), {"/I:T.INP", "/O:NOBODY.FIFO"});
+  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  // This test's own descriptor of a file it deleted, named through /proc as another process's.
+  const int gone = ::open((dir / "gone").c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(gone, 0);
+  ::unlink((dir / "gone").c_str());
+  const std::string link = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(gone);
+  r = run_tolvek(dir.path(), {"/I:T.INP", "/O:" + link});
+  ::close(gone);
+  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_EQ(strays_beside_board(dir.path(), {"T.INP", "NOBODY.FIFO"}), std::vector<std::string>{});
+}
+
+// A temporary file that cannot be made for another reason than a directory that takes none is
+// a failure, not a rewrite in place: a name too long for the temporary tail takes a shorter
+// temporary name; too few descriptors fail the run with the old screen kept.
+TEST_F(SharedMachineTest, TemporaryFileFailuresThatAreNotADirectorysRefusal) {
+  const std::string name = std::string(240, 'L') + ".OUT";
+  write_file(dir / name, kPrevious);
+  struct stat before {};
+  ASSERT_EQ(::stat((dir / name).c_str(), &before), 0);
+  Result r = run_tolvek(dir.path(), {"/I:T.INP", "/O:" + name});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(read_file(dir / name), "hi CALLER ONE\r\n");
+  struct stat after {};
+  ASSERT_EQ(::stat((dir / name).c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "replaced whole, not rewritten in place";
+  EXPECT_EQ(strays_beside_board(dir.path(), {"T.INP", name}), std::vector<std::string>{});
+  for (rlim_t limit = 3; limit <= 8; ++limit) {
+    write_file(dir / "W.OUT", kPrevious);
+    struct stat old_st {};
+    ASSERT_EQ(::stat((dir / "W.OUT").c_str(), &old_st), 0);
+    Running run = start_tolvek(dir.path(), {"/I:T.INP", "/O:W.OUT"}, [limit] {
+      const rlimit l{limit, limit};
+      setrlimit(RLIMIT_NOFILE, &l);
+    });
+    const Result got = run.wait();
+    struct stat new_st {};
+    ASSERT_EQ(::stat((dir / "W.OUT").c_str(), &new_st), 0);
+    if (got.exit_code == 0) {
+      EXPECT_NE(new_st.st_ino, old_st.st_ino) << limit;
+      EXPECT_EQ(read_file(dir / "W.OUT"), "hi CALLER ONE\r\n") << limit;
+    } else {
+      EXPECT_EQ(read_file(dir / "W.OUT"), kPrevious) << limit;
+    }
+  }
 }
 
 // A shared directory owned by another account (the sysop's, with the chain run as the board's):

@@ -20,15 +20,24 @@ bool exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-// A directory several accounts may write in: sticky and writable by others. Only its owner's
-// entries and the running user's are taken there, so that a look-alike name someone else
-// planted is never read or written.
+}  // namespace
+
+bool is_shared_directory(const struct stat& dir) {
+  return (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+bool is_trusted_in(const struct stat& dir, uid_t owner) {
+  return owner == geteuid() || owner == dir.st_uid;
+}
+
+namespace {
+// A directory as the matching sees it: shared or not, and whose entries it trusts there.
 struct Directory {
   bool shared = false;
-  uid_t owner = 0;
+  struct stat st {};
   bool trusts(const std::string& entry) const {
-    struct stat st {};
-    return lstat(entry.c_str(), &st) == 0 && (st.st_uid == geteuid() || st.st_uid == owner);
+    struct stat e {};
+    return lstat(entry.c_str(), &e) == 0 && is_trusted_in(st, e.st_uid);
   }
 };
 
@@ -40,8 +49,8 @@ Directory directory(const std::string& path) {
   struct stat st {};
   Directory d;
   if (stat(path.empty() ? "." : path.c_str(), &st) == 0) {
-    d.shared = (st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0;
-    d.owner = st.st_uid;
+    d.shared = is_shared_directory(st);
+    d.st = st;
     if (seen.size() < 256) seen.emplace(path, d);
   }
   return d;

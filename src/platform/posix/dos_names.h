@@ -1,18 +1,26 @@
 // File names matched as DOS matches them: ASCII letters without regard to case.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 
 namespace tolvek {
 
+// A directory several accounts may write in: sticky and writable by its group or by others, as
+// Linux's protected_regular=2 counts it. There, only an entry of the running user's or of the
+// directory owner's is trusted: a link, a look-alike name or a file another account planted is
+// never followed, read or written.
+bool is_shared_directory(const struct stat& dir);
+bool is_trusted_in(const struct stat& dir, uid_t owner);
+
 // Component by component: the entry of the name as given when it exists, or else the directory
 // entry whose name equals the component without regard to case (the first in byte order when
 // several do). nullopt when some component has no match.
 //
-// In a directory that is sticky and writable by others (shared by several accounts) only an
-// entry of the running user's or of the directory's owner's is taken, the exact name first,
-// and the entries are looked at even when the exact name exists.
+// In a shared directory only an entry of the running user's or of the directory's owner's is
+// taken, the exact name first, and the entries are looked at even when the exact name exists.
 std::optional<std::string> match_existing(const std::string& name);
 
 // The same for a file to be written: an existing file whose name matches is used; otherwise,

@@ -159,13 +159,15 @@ int descriptor_named(const std::string& path) {
   return -1;
 }
 
-// A symbolic link that may be followed: anywhere but in a directory that is sticky and writable
-// by others, where only a link of the running user's or of the directory's owner's is.
+// A symbolic link that may be followed: anywhere but in a shared directory, where only a link of
+// the running user's or of the directory's owner's is; and never a link within a process's
+// directory of /proc (/proc/PID/fd/N, cwd, root), which names a file of that process, perhaps
+// one deleted (one of this run's own descriptors is taken as the descriptor before).
 bool may_follow(const struct stat& link, const std::string& dir) {
+  if (dir.starts_with("/proc/")) return false;
   struct stat d {};
   if (stat(dir.empty() ? "." : dir.c_str(), &d) != 0) return false;
-  if ((d.st_mode & S_ISVTX) == 0 || (d.st_mode & S_IWOTH) == 0) return true;
-  return link.st_uid == geteuid() || link.st_uid == d.st_uid;
+  return !is_shared_directory(d) || is_trusted_in(d, link.st_uid);
 }
 
 // Where a name leads once its symbolic links are followed, each one on its way under the rule
@@ -351,14 +353,16 @@ std::string random_part() {
   return s;
 }
 
-// Makes a new temporary file beside `target` and makes it the pending one; -1 when the
-// directory does not let one be made. A name someone else made is passed over for another.
+// Makes a new temporary file beside `target` and makes it the pending one; -1 (with errno) when
+// it cannot be made. A name someone else made is passed over for another; for an output whose
+// name is too long to take the temporary tail, the tail alone is the name.
 int make_temp_beside(const std::string& target, std::string& temp) {
   const std::string dir = directory_of(target);
+  bool short_name = false;
   for (int attempt = 0; attempt < 16; ++attempt) {
     const std::string random = random_part();
     if (random.empty()) break;
-    temp = dir + "." + target.substr(dir.size()) + ".tolvek-" + random;
+    temp = dir + "." + (short_name ? "" : target.substr(dir.size()) + ".") + "tolvek-" + random;
     const SignalsHeld held;
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
@@ -366,9 +370,20 @@ int make_temp_beside(const std::string& target, std::string& temp) {
       has_pending_temp = 1;
       return fd;
     }
-    if (errno != EEXIST) break;
+    if (errno == ENAMETOOLONG && !short_name) {
+      short_name = true;
+      continue;
+    }
+    if (errno != EEXIST) return -1;
   }
   return -1;
+}
+
+// Whether a failure to make a file says that the directory takes no new one, so that an
+// existing output may still be rewritten in place. Anything else (no descriptors left, a name
+// too long) is a failure of its own.
+bool takes_no_new_file(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC || error == EDQUOT;
 }
 
 // Gives a new file the owner, group and permission bits of the one it replaces, as far as this
@@ -429,7 +444,8 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::unique_ptr<WriteFile> open_write(const std::string& name, const ReadFile* source) override {
-    if (name.empty()) return nullptr;
+    // A name that ends in a separator names a directory: never a file to make.
+    if (name.empty() || name.back() == '/') return nullptr;
     const TemplateIdentity template_id(source);
     const std::optional<std::string> matched = match_for_output(name);
     if (!matched) return nullptr;
@@ -444,15 +460,26 @@ class PosixFileSystem final : public FileSystem {
 
     int existing = -1;
     if (exists) {
-      if (template_id.is(st)) return nullptr;
       // It must be writable, as when it was written in place; and it is the fallback.
       existing = ::open(target.path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
       if (existing < 0) existing = ::open(target.path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-      if (existing < 0) return nullptr;
+      if (existing < 0 && errno != ENOENT) return nullptr;
+      // What was opened counts, not what the name showed a moment before: its owner and mode
+      // are the ones the new output takes, so in a shared directory it must be a trusted one.
+      if (existing >= 0 && (fstat(existing, &st) != 0 || !S_ISREG(st.st_mode) ||
+                            template_id.is(st) || !trusted_beside(target.path, st))) {
+        ::close(existing);
+        return nullptr;
+      }
     }
     std::string temp;
     const int fd = make_temp_beside(target.path, temp);
-    if (fd < 0) return existing >= 0 ? rewrite_in_place(existing) : nullptr;
+    if (fd < 0) {
+      if (existing < 0) return nullptr;
+      if (takes_no_new_file(errno)) return rewrite_in_place(existing);
+      ::close(existing);
+      return nullptr;
+    }
     auto out = std::make_unique<PosixWriteFile>(fd, temp, target.path);
     if (existing >= 0) {
       take_owner_and_mode(fd, st);
@@ -507,16 +534,34 @@ class PosixFileSystem final : public FileSystem {
     return std::make_unique<PosixWriteFile>(fd);
   }
 
+  // A device, pipe or socket. A FIFO without a reader is waited for, two seconds at most: a
+  // run never hangs on one.
   static std::unique_ptr<WriteFile> open_device(const std::string& path,
                                                 const TemplateIdentity& template_id) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = -1;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+      fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0 || errno != ENXIO) break;
+      pause_for(0.05);
+    }
     if (fd < 0) return nullptr;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || template_id.is(st) || S_ISREG(st.st_mode)) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || template_id.is(st) || S_ISREG(st.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
       ::close(fd);
       return nullptr;
     }
     return std::make_unique<PosixWriteFile>(fd);
+  }
+
+  // Whether an existing file may be taken as the output in its directory: anywhere but in a
+  // shared one, where only the running user's and the directory owner's are.
+  static bool trusted_beside(const std::string& path, const struct stat& file) {
+    const std::string dir = directory_of(path);
+    struct stat d {};
+    if (stat(dir.empty() ? "." : dir.c_str(), &d) != 0) return false;
+    return !is_shared_directory(d) || is_trusted_in(d, file.st_uid);
   }
 };
 }  // namespace
