@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
+  tolvek::install_ending_signal_handlers();
   const std::vector<std::string_view> args(argv, argv + argc);
   tolvek::FileSystem& files = tolvek::system_files();
   tolvek::SystemDisks disks(files);

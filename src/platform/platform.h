@@ -40,6 +40,11 @@ void wait_for_the_terminal(std::size_t written);
 // Standard output as an output file, for the system file systems' open_standard_output().
 std::unique_ptr<WriteFile> standard_output_file();
 
+// Makes every signal that would end the run remove the output being made (or put back the one
+// rewritten in place) first, then end the run as it would have; a signal the host ignores stays
+// ignored. Each program calls it once at its start.
+void install_ending_signal_handlers();
+
 // Waits, without using the processor, for `seconds`.
 void pause_for(double seconds);
 

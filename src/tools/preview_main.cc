@@ -129,6 +129,7 @@ int write_picture(const std::string& screen, const tolvek::PictureOptions& optio
 
 int main(int argc, char** argv) {
   using namespace tolvek;
+  install_ending_signal_handlers();  // a picture being made is removed when a signal ends it
   BoardChoice choice;
   std::optional<FixedClock> fixed;
   std::optional<bool> utf8;

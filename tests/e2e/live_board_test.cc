@@ -132,9 +132,10 @@ TEST_F(LiveBoardTest, FailedWriteKeepsThePreviousScreen) {
             std::vector<std::string>{});
 }
 
-// Every signal whose default action ends a run, and that can be caught, ends it as it would,
-// but removes its temporary file first: the previous screen stays. The temporary name is not
-// one another account can make ahead. SIGXFSZ is ignored: a file-size limit is a failed write.
+// Every signal whose default action ends a run, and that can be caught (those a fault raises and
+// SIGXCPU too), ends it as it would, but removes its temporary file first: the previous screen
+// stays. The temporary name is not one another account can make ahead. SIGXFSZ is ignored: a
+// file-size limit is a failed write.
 // A signal the host ignores (SIGHUP under nohup) stays ignored: the run goes on.
 // The template is a FIFO, so the run waits in the middle of its output for the test.
 TEST_F(LiveBoardTest, SignalsLeaveThePreviousScreen) {
@@ -145,7 +146,8 @@ TEST_F(LiveBoardTest, SignalsLeaveThePreviousScreen) {
   };
   std::vector<Case> cases;
   for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                  SIGIO, SIGSYS, SIGPWR, SIGRTMIN, SIGRTMIN + 7, SIGRTMAX})
+                  SIGIO, SIGSYS, SIGPWR, SIGRTMIN, SIGRTMIN + 7, SIGRTMAX, SIGXCPU, SIGABRT,
+                  SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP})
     cases.push_back({sig, 128 + sig});
   cases.push_back({SIGXFSZ, 0});
   cases.push_back({SIGHUP, 0, true});
@@ -155,6 +157,8 @@ TEST_F(LiveBoardTest, SignalsLeaveThePreviousScreen) {
     ASSERT_EQ(mkfifo((dir / "WELCOME.INP").c_str(), 0600), 0);
     const int ignored = c.ignored_by_host ? c.sig : 0;
     Running run = start_tolvek(dir.path(), {"/I:WELCOME.INP", "/O:WELCOME.OUT"}, [ignored] {
+      const rlimit no_core{0, 0};  // the signals that dump a core leave none in the board
+      setrlimit(RLIMIT_CORE, &no_core);
       if (ignored != 0) std::signal(ignored, SIG_IGN);
     });
     const int fifo = ::open((dir / "WELCOME.INP").c_str(), O_WRONLY);

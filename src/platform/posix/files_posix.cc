@@ -52,23 +52,37 @@ bool restore(const PendingRestore& r) {
   return ::ftruncate(r.fd, static_cast<off_t>(r.size)) == 0;
 }
 
-extern "C" void end_of_run(int sig) {
-  if (has_pending_temp) ::unlink(pending_temp.c_str());
-  if (has_pending_restore) restore(pending_restore);
-  // The handler was reset to the default action on entry: the signal, raised again, ends the
-  // run as it would have without us once this handler returns.
-  std::raise(sig);
+// The action each ending signal had before the run's own: what it goes on to once the run has
+// cleaned up (the default, or a sanitizer's or fuzzer's handler that reports a crash).
+struct sigaction previous_action[NSIG];
+
+// The signals a fault of the program's own raises: returning from their handler runs the
+// faulting instruction again, which then meets the previous action.
+bool raised_by_a_fault(int sig, const siginfo_t* info) {
+  const bool synchronous =
+      sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP;
+  return synchronous && info != nullptr && info->si_code > 0;
 }
 
-// Every signal whose default action ends the process and that can be caught, but SIGPIPE (a
-// reader that went away is a failed write) and SIGXFSZ (a file-size limit is a failed write:
-// EFBIG), which are ignored.
+extern "C" void end_of_run(int sig, siginfo_t* info, void*) {
+  if (has_pending_temp) ::unlink(pending_temp.c_str());
+  if (has_pending_restore) restore(pending_restore);
+  // The signal goes on to the action it had before, as if the run had never caught it: a fault
+  // meets it again when the handler returns; any other signal is raised again, to be delivered
+  // (it is blocked while the handler runs) once the handler returns.
+  sigaction(sig, &previous_action[sig], nullptr);
+  if (!raised_by_a_fault(sig, info)) std::raise(sig);
+}
+
+// Every signal whose default action ends the process and that can be caught, the ones faults
+// raise and SIGXCPU (a CPU-time limit) included; but SIGPIPE (a reader that went away is a
+// failed write) and SIGXFSZ (a file-size limit is a failed write: EFBIG), which are ignored.
 const sigset_t& ending_signals() {
   static const sigset_t set = [] {
     sigset_t s;
     sigemptyset(&s);
     for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                    SIGIO, SIGSYS})
+                    SIGIO, SIGSYS, SIGXCPU, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP})
       sigaddset(&s, sig);
 #if defined(SIGPWR)
     sigaddset(&s, SIGPWR);
@@ -84,21 +98,36 @@ const sigset_t& ending_signals() {
   return set;
 }
 
-void install_signal_handlers() {
+}  // namespace
+
+void install_ending_signal_handlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  // A stack of its own, so that a fault of a stack run out still cleans up.
+  static char alternate[64 * 1024];
+  stack_t stack{};
+  stack.ss_sp = alternate;
+  stack.ss_size = sizeof alternate;
+  sigaltstack(&stack, nullptr);
   struct sigaction action {};
-  action.sa_handler = end_of_run;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;
+  action.sa_sigaction = end_of_run;
+  // Every ending signal waits while the handler runs: one clean-up at a time.
+  action.sa_mask = ending_signals();
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   for (int sig = 1; sig < NSIG; ++sig) {
     if (sigismember(&ending_signals(), sig) != 1) continue;
-    struct sigaction old {};
+    if (sigaction(sig, nullptr, &previous_action[sig]) != 0) continue;
     // A signal the host ignores (nohup) stays ignored.
-    if (sigaction(sig, &action, &old) == 0 && old.sa_handler == SIG_IGN)
-      sigaction(sig, &old, nullptr);
+    if (!(previous_action[sig].sa_flags & SA_SIGINFO) && previous_action[sig].sa_handler == SIG_IGN)
+      continue;
+    sigaction(sig, &action, nullptr);
   }
 }
+
+namespace {
 
 // Holds off the ending signals while the pending state and the file system disagree.
 class SignalsHeld {
@@ -415,7 +444,6 @@ std::optional<std::vector<char>> old_bytes(int fd, const struct stat& st) {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  PosixFileSystem() { install_signal_handlers(); }
 
   std::unique_ptr<ReadFile> open_read(const std::string& name) override {
     return open(name, false);

@@ -37,6 +37,10 @@ AnsiTerminal ansi_terminal() {
   return AnsiTerminal::shows;
 }
 
+void install_ending_signal_handlers() {
+  // The console control handler of the file system stands for them on Windows.
+}
+
 void pause_for(double seconds) {
   Sleep(static_cast<DWORD>(seconds * 1000));
 }
