@@ -23,6 +23,14 @@ for name in expand records handoff colour run; do
   "$build/fuzz_$name" -max_total_time="$seconds" -dict="$top/fuzz/macros.dict" \
     -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$work/" "$work/$name" >"$work/$name.log" 2>&1 || status=$?
   grep -E '^stat::number_of_executed_units|DONE|ERROR|SUMMARY|Test unit written' "$work/$name.log" || true
+  # The coverage the target reached (libFuzzer's "cov:"), which shows the libraries are
+  # instrumented: the expand target passes 1,000 within seconds only then.
+  coverage=$(grep -o 'cov: [0-9]*' "$work/$name.log" | tail -n 1 | cut -d' ' -f2)
+  echo "coverage: ${coverage:-0}"
+  if [ "$name" = expand ] && [ "${coverage:-0}" -le 1000 ] && [ "$seconds" -ge 20 ]; then
+    echo "the expand target reached a coverage of ${coverage:-0}: are the libraries instrumented?"
+    exit 1
+  fi
   if [ "$status" -ne 0 ]; then
     tail -n 40 "$work/$name.log"
     mkdir -p "$build/findings" && cp "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$build/findings/" 2>/dev/null || true

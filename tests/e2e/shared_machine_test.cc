@@ -269,7 +269,7 @@ TEST_F(SharedMachineTest, RewriteInPlaceKeepsThePreviousScreen) {
   Running run = start_tolvek(dir.path(), {"/I:FIFO.INP", "/O:ro/WELCOME.OUT"}, {}, true);
   const int fifo = ::open((dir / "FIFO.INP").c_str(), O_WRONLY);
   ASSERT_GE(fifo, 0);
-  const std::string lines = numbered_lines(4000);  // more than the writer holds back
+  const std::string lines = numbered_lines(20000);  // more than the writer holds back
   ASSERT_EQ(::write(fifo, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
   ASSERT_TRUE(eventually([&] { return read_file(dir / "ro/WELCOME.OUT") != kPrevious; }));
   run.signal(SIGTERM);
@@ -319,6 +319,50 @@ TEST_F(SharedMachineTest, SignalAfterAPairRewrittenInPlace) {
   EXPECT_EQ(read_file(dir / "ro/WELCOME.OUT"), "hi CALLER ONE\r\n");
   EXPECT_TRUE(
       read_file(dir / "out.txt").starts_with(banner() + "line 0 for CALLER ONE at SL 42\r\n"));
+  std::filesystem::permissions(dir / "ro", std::filesystem::perms(0755));
+}
+
+// The in-place way keeps the old screen whatever limit the run meets (a file-size limit below
+// the old screen's size: only what was overwritten goes back), and two callers' runs never mix:
+// each holds the output's lock while it rewrites it.
+TEST_F(SharedMachineTest, InPlaceUnderLimitsAndRunsAtOnce) {
+  if (const std::string why = unprivileged_cannot_reach(dir.path()); !why.empty())
+    GTEST_SKIP() << why;
+  const std::string old_screen = numbered_lines(3000);  // about 100 KB
+  write_file(dir / "ro/WELCOME.OUT", old_screen);
+  write_file(dir / "BIG.INP", numbered_lines(20000));
+  std::filesystem::permissions(dir / "ro/WELCOME.OUT", std::filesystem::perms(0666));
+  std::filesystem::permissions(dir / "ro", std::filesystem::perms(0555));
+  const Result r = run_tolvek_unprivileged(dir.path(), {"/I:BIG.INP", "/O:ro/WELCOME.OUT"}, [] {
+    const rlimit limit{64 * 1024, 64 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(r.exit_code, 6);
+  EXPECT_TRUE(read_file(dir / "ro/WELCOME.OUT") == old_screen) << "the old screen, whole";
+
+  std::vector<std::string> screens;
+  for (int node = 1; node <= 4; ++node) {
+    std::string tmpl, screen;
+    for (int i = 0; i < 3000; ++i) {
+      tmpl += "node " + std::to_string(node) + " line " + std::to_string(i) + " for %NAME%\n";
+      screen +=
+          "node " + std::to_string(node) + " line " + std::to_string(i) + " for CALLER ONE\r\n";
+    }
+    write_file(dir / ("NODE" + std::to_string(node) + ".INP"), tmpl);
+    screens.push_back(screen);
+  }
+  open_to_unprivileged(dir.path());
+  for (int round = 0; round < 10; ++round) {
+    std::vector<Running> runs;
+    for (int node = 1; node <= 4; ++node) {
+      runs.push_back(start_tolvek(
+          dir.path(), {"/I:NODE" + std::to_string(node) + ".INP", "/O:ro/WELCOME.OUT"}, {}, true));
+    }
+    for (Running& run : runs) EXPECT_EQ(run.wait().exit_code, 0) << round;
+    const std::string shown = read_file(dir / "ro/WELCOME.OUT");
+    EXPECT_NE(std::find(screens.begin(), screens.end(), shown), screens.end())
+        << "round " << round << ": not one node's whole screen (" << shown.size() << " bytes)";
+  }
   std::filesystem::permissions(dir / "ro", std::filesystem::perms(0755));
 }
 

@@ -10,9 +10,12 @@
 // sticky and writable by others is followed only when it belongs to the running user or to the
 // directory's owner, as the kernel's fs.protected_symlinks rule has it.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -26,11 +29,15 @@ namespace tolvek {
 
 namespace {
 // An output rewritten in place, for the signal handler: its old bytes go back if the run ends.
+// The new bytes are written over the old ones from the start: `written` of them so far, of which
+// only the first `size` overwrote old ones, so only those go back.
 struct PendingRestore {
   int fd = -1;
   const char* bytes = nullptr;
   std::size_t size = 0;
+  std::atomic<std::size_t> written{0};
 };
+static_assert(std::atomic<std::size_t>::is_always_lock_free, "read in a signal handler");
 
 // The temporary output of the moment, or the output being rewritten in place, for the signal
 // handler. They change only while the ending signals are blocked, so the handler never sees
@@ -40,11 +47,14 @@ volatile std::sig_atomic_t has_pending_temp = 0;
 PendingRestore pending_restore;
 volatile std::sig_atomic_t has_pending_restore = 0;
 
-// Puts an output's old bytes back in place; async-signal-safe.
+// Puts an output's old bytes back in place: those the new ones overwrote, then its old length.
+// What it writes was in the file before, so it fits in every limit the run met.
+// Async-signal-safe.
 bool restore(const PendingRestore& r) {
+  const std::size_t overwritten = std::min(r.written.load(std::memory_order_relaxed), r.size);
   std::size_t done = 0;
-  while (done < r.size) {
-    const ssize_t w = ::pwrite(r.fd, r.bytes + done, r.size - done, static_cast<off_t>(done));
+  while (done < overwritten) {
+    const ssize_t w = ::pwrite(r.fd, r.bytes + done, overwritten - done, static_cast<off_t>(done));
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) return false;
     done += static_cast<std::size_t>(w);
@@ -300,9 +310,13 @@ class PosixWriteFile final : public WriteFile {
   explicit PosixWriteFile(int fd) : fd_(fd) {}
   PosixWriteFile(int fd, std::string temp, std::string target)
       : fd_(fd), temp_(std::move(temp)), target_(std::move(target)) {}
+  // Armed before the first byte changes: the old bytes are all still there.
   PosixWriteFile(int fd, std::vector<char> old) : fd_(fd), old_(std::move(old)), in_place_(true) {
     const SignalsHeld held;
-    pending_restore = {fd_, old_.data(), old_.size()};
+    pending_restore.fd = fd_;
+    pending_restore.bytes = old_.data();
+    pending_restore.size = old_.size();
+    pending_restore.written.store(0, std::memory_order_relaxed);
     has_pending_restore = 1;
   }
   ~PosixWriteFile() override {
@@ -313,7 +327,12 @@ class PosixWriteFile final : public WriteFile {
 
   bool write(const char* data, std::size_t n) override {
     while (n > 0) {
+      // Written over the old bytes in place, the count the restore reads covers the bytes
+      // before they change: a signal in between puts back more than changed, never less.
+      if (in_place_) pending_restore.written.store(written_ + n, std::memory_order_relaxed);
       const ssize_t w = ::write(fd_, data, n);
+      if (w > 0) written_ += static_cast<std::size_t>(w);
+      if (in_place_) pending_restore.written.store(written_, std::memory_order_relaxed);
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) return false;
       data += w;
@@ -325,8 +344,10 @@ class PosixWriteFile final : public WriteFile {
   bool close() override {
     const int fd = fd_;
     if (in_place_) {
-      // The new bytes must be on the disk before the old ones are let go.
-      if (fd < 0 || fsync(fd) != 0) return false;
+      // What is left of the old bytes after the new ones goes; then the new bytes must be on
+      // the disk before the old ones are let go.
+      if (fd < 0 || ftruncate(fd, static_cast<off_t>(written_)) != 0 || fsync(fd) != 0)
+        return false;
       const SignalsHeld held;
       has_pending_restore = 0;
       in_place_ = false;
@@ -350,7 +371,7 @@ class PosixWriteFile final : public WriteFile {
  private:
   void put_back() {
     const SignalsHeld held;
-    restore({fd_, old_.data(), old_.size()});
+    restore(pending_restore);
     has_pending_restore = 0;
     in_place_ = false;
   }
@@ -367,6 +388,7 @@ class PosixWriteFile final : public WriteFile {
   std::string target_;
   std::vector<char> old_;
   bool in_place_ = false;
+  std::size_t written_ = 0;
 };
 
 // A part of a name that nobody can guess: 16 hex digits from the system's random source.
@@ -538,11 +560,19 @@ class PosixFileSystem final : public FileSystem {
 
   // The directory takes no new file, but the output can still be rewritten where it is: its
   // old bytes are read first, to be put back if the new ones cannot all be written.
+  // Two runs never rewrite one output at once: each holds its lock, waited for two seconds at
+  // most. The new bytes go over the old ones, the rest is cut only at the end.
   static std::unique_ptr<WriteFile> rewrite_in_place(int fd) {
+    bool locked = false;
+    for (int attempt = 0; attempt < 40 && !locked; ++attempt) {
+      locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+      if (!locked && errno != EWOULDBLOCK && errno != EINTR) break;
+      if (!locked) pause_for(0.05);
+    }
     struct stat st {};
     std::optional<std::vector<char>> old;
-    if (fstat(fd, &st) == 0) old = old_bytes(fd, st);
-    if (!old || ftruncate(fd, 0) != 0) {
+    if (locked && fstat(fd, &st) == 0) old = old_bytes(fd, st);
+    if (!old || lseek(fd, 0, SEEK_SET) != 0) {
       ::close(fd);
       return nullptr;
     }
