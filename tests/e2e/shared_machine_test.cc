@@ -145,6 +145,7 @@ TEST_F(SharedMachineTest, OwnerNeverTakenFromAFilePlantedAfterTheCheck) {
   if (!as_root()) GTEST_SKIP() << "an attacker of another account needs root";
   make_shared(dir / "shared");
   const std::string out = (dir / "shared/W.OUT").string();
+  open_to_unprivileged(dir.path());
   const pid_t attacker = fork();
   if (attacker == 0) {
     if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(1);
@@ -156,8 +157,10 @@ TEST_F(SharedMachineTest, OwnerNeverTakenFromAFilePlantedAfterTheCheck) {
       }
     }
   }
-  int taken = 0, failed = 0;
+  int taken = 0, failed = 0, planted = 0;
   for (int i = 0; i < 100; ++i) {
+    struct stat seen {};
+    if (::stat(out.c_str(), &seen) == 0 && seen.st_uid == kNobody) ++planted;
     const Result r = run_tolvek(dir.path(), {"/I:T.INP", "/O:shared/W.OUT"});
     struct stat st {};
     if (r.exit_code == 0 && ::stat(out.c_str(), &st) == 0 && st.st_uid != 0) ++taken;
@@ -166,11 +169,68 @@ TEST_F(SharedMachineTest, OwnerNeverTakenFromAFilePlantedAfterTheCheck) {
   }
   kill(attacker, SIGKILL);
   waitpid(attacker, nullptr, 0);
+  ::unlink(out.c_str());  // what the attacker may have left
   EXPECT_EQ(taken, 0);
   EXPECT_EQ(failed, 0);
+  EXPECT_GT(planted, 0) << "the attacker never made the name";
   const Result r = run_tolvek(dir.path(), {"/I:T.INP", "/O:shared/W.OUT"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(read_file(out), "hi CALLER ONE\r\n");
+}
+
+// The names are resolved once, through directories held open: an account that renames its own
+// directory, holding a link to a file of root's, in and out of the name on the output's way
+// never gets that file written, however the race falls.
+TEST_F(SharedMachineTest, NamesResolvedOnceAgainstARenamingAttacker) {
+  if (!as_root()) GTEST_SKIP() << "an attacker of another account needs root";
+  make_shared(dir / "SHARED");
+  write_file(dir / "secret", "root's own file\n");
+  ASSERT_EQ(chmod((dir / "secret").c_str(), 0600), 0);
+  const std::string x = (dir / "SHARED/x").string(), node2 = (dir / "SHARED/node2").string();
+  const std::string secret = (dir / "secret").string();
+  open_to_unprivileged(dir.path());
+  const pid_t attacker = fork();
+  if (attacker == 0) {
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(1);
+    if (mkdir(x.c_str(), 0755) != 0 || symlink(secret.c_str(), (x + "/W.OUT").c_str()) != 0)
+      _exit(1);
+    for (;;) {
+      rename(x.c_str(), node2.c_str());
+      rename(node2.c_str(), x.c_str());
+    }
+  }
+  ASSERT_TRUE(eventually([&] {
+    return std::filesystem::exists(dir / "SHARED/x") ||
+           std::filesystem::exists(dir / "SHARED/node2");
+  })) << "the attacker did not start";
+  int written = 0;
+  for (int i = 0; i < 300; ++i) {
+    const Result r = run_tolvek(dir.path(), {"/I:T.INP", "/O:SHARED/node2/W.OUT"});
+    if (r.exit_code == 0) ++written;
+  }
+  kill(attacker, SIGKILL);
+  waitpid(attacker, nullptr, 0);
+  EXPECT_EQ(read_file(dir / "secret"), "root's own file\n");
+  EXPECT_EQ(written, 0) << "the output's directory is another account's";
+}
+
+// A file of several links in a shared directory is neither read as a template nor rewritten as
+// an output: a hard link says nothing of who made it (the sysop's own are refused too).
+TEST_F(SharedMachineTest, HardLinksInASharedDirectory) {
+  if (!as_root()) GTEST_SKIP() << "needs root, as the shared machine's tests do";
+  make_shared(dir / "SHARED");
+  write_file(dir / "board.out", "the new-user password is %NUP%\n");
+  ASSERT_EQ(link((dir / "board.out").c_str(), (dir / "SHARED/T.INP").c_str()), 0);
+  Result r = run_tolvek(dir.path(), {"/I:SHARED/T.INP", "/O:-"});
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(r.out, "");
+  ASSERT_EQ(link((dir / "board.out").c_str(), (dir / "SHARED/W.OUT").c_str()), 0);
+  r = run_tolvek(dir.path(), {"/I:T.INP", "/O:SHARED/W.OUT"});
+  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_EQ(read_file(dir / "board.out"), "the new-user password is %NUP%\n");
+  // Outside a shared directory a hard link is the sysop's own doing, and taken.
+  r = run_tolvek(dir.path(), {"/I:board.out", "/O:-"});
+  EXPECT_EQ(r.exit_code, 0);
 }
 
 // Outputs that are no file to make or take: a name ending in '/', a FIFO nobody reads (given

@@ -42,7 +42,8 @@ static_assert(std::atomic<std::size_t>::is_always_lock_free, "read in a signal h
 // The temporary output of the moment, or the output being rewritten in place, for the signal
 // handler. They change only while the ending signals are blocked, so the handler never sees
 // them half-made.
-std::string pending_temp;
+std::string pending_temp;  // a name in the directory pending_temp_dir holds
+int pending_temp_dir = -1;
 volatile std::sig_atomic_t has_pending_temp = 0;
 PendingRestore pending_restore;
 volatile std::sig_atomic_t has_pending_restore = 0;
@@ -75,7 +76,7 @@ bool raised_by_a_fault(int sig, const siginfo_t* info) {
 }
 
 extern "C" void end_of_run(int sig, siginfo_t* info, void*) {
-  if (has_pending_temp) ::unlink(pending_temp.c_str());
+  if (has_pending_temp) ::unlinkat(pending_temp_dir, pending_temp.c_str(), 0);
   if (has_pending_restore) restore(pending_restore);
   // The signal goes on to the action it had before, as if the run had never caught it: a fault
   // meets it again when the handler returns; any other signal is raised again, to be delivered
@@ -169,12 +170,6 @@ struct TemplateIdentity {
   bool is(const struct stat& st) const { return known && id == identity_of(st); }
 };
 
-// The directory part of a path, with its separator ("" for a bare name).
-std::string directory_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // The descriptor that a name of the system's stands for: /dev/stdout, /dev/stderr,
 // /dev/fd/N, /proc/self/fd/N (and /proc/PID/fd/N of this process); -1 for any other name.
 int descriptor_named(const std::string& path) {
@@ -198,24 +193,69 @@ int descriptor_named(const std::string& path) {
   return -1;
 }
 
+// A directory held open: what the walk below decides about its entries stays true of the
+// directory the run then opens, makes or renames in, whatever is renamed on the way meanwhile.
+class HeldDirectory {
+ public:
+  HeldDirectory() = default;
+  explicit HeldDirectory(int fd) : fd_(fd) {
+    if (fd_ >= 0 && fstat(fd_, &st_) != 0) reset();
+  }
+  ~HeldDirectory() { reset(); }
+  HeldDirectory(HeldDirectory&& o) noexcept : fd_(o.fd_), st_(o.st_) { o.fd_ = -1; }
+  HeldDirectory& operator=(HeldDirectory&& o) noexcept {
+    if (this != &o) {
+      reset();
+      fd_ = o.fd_;
+      st_ = o.st_;
+      o.fd_ = -1;
+    }
+    return *this;
+  }
+  int fd() const { return fd_; }
+  const struct stat& st() const { return st_; }
+  bool shared() const { return is_shared_directory(st_); }
+  // Whether an entry of this directory (as fstatat found it) may be taken: anywhere but in a
+  // shared directory, where only the running user's and the directory owner's are, and no file
+  // of several links (a hard link says nothing of who made it).
+  bool trusts(const struct stat& entry) const {
+    return !shared() ||
+           (is_trusted_in(st_, entry.st_uid) && (S_ISDIR(entry.st_mode) || entry.st_nlink <= 1));
+  }
+
+ private:
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int fd_ = -1;
+  struct stat st_ {};
+};
+
+// Where a name leads: the directory that holds its last component, held open, and that
+// component (which need not exist); or one of the run's descriptors; or refused, for a link or
+// an entry that may not be taken, or a directory on the way that is not there.
+struct Resolved {
+  bool refused = false;
+  int descriptor = -1;
+  HeldDirectory dir;
+  std::string leaf;
+  std::string path;  // as walked, for the directory listings' cache
+};
+
 // A symbolic link that may be followed: anywhere but in a shared directory, where only a link of
 // the running user's or of the directory's owner's is; and never a link within a process's
 // directory of /proc (/proc/PID/fd/N, cwd, root), which names a file of that process, perhaps
 // one deleted (one of this run's own descriptors is taken as the descriptor before).
-bool may_follow(const struct stat& link, const std::string& dir) {
-  if (dir.starts_with("/proc/")) return false;
-  struct stat d {};
-  if (stat(dir.empty() ? "." : dir.c_str(), &d) != 0) return false;
-  return !is_shared_directory(d) || is_trusted_in(d, link.st_uid);
+bool may_follow(const struct stat& link, const HeldDirectory& dir, const std::string& dir_path) {
+  if (dir_path.starts_with("/proc/")) return false;
+  return dir.trusts(link);
 }
 
-// Where a name leads once its symbolic links are followed, each one on its way under the rule
-// above: the path of the file (which need not exist), or a descriptor of the system's names.
-struct Resolved {
-  bool refused = false;  // a link that may not be followed
-  int descriptor = -1;
-  std::string path;
-};
+// Walks a name component by component through directories held open (openat with O_NOFOLLOW),
+// deciding about each link and each entry where it stands, and never walking a path string a
+// second time. A directory on the way is opened only as the entry that was looked at (the same
+// device and inode), so that a name swapped meanwhile is refused, not followed.
 Resolved resolve(const std::string& name) {
   Resolved r;
   // The components still to walk, the last first; the path walked so far.
@@ -230,10 +270,19 @@ Resolved resolve(const std::string& name) {
     }
     todo.insert(todo.end(), parts.rbegin(), parts.rend());
   };
-  std::string done = name.starts_with('/') ? "/" : "";
+  const auto start = [&r](bool absolute) {
+    r.dir = HeldDirectory(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    r.path = absolute ? "/" : "";
+    return r.dir.fd() >= 0;
+  };
+  const auto refuse = [&r] {
+    r.refused = true;
+    r.dir = HeldDirectory();
+    return std::move(r);
+  };
   push(name);
   const auto whole = [&] {
-    std::string s = done;
+    std::string s = r.path;
     for (auto it = todo.rbegin(); it != todo.rend(); ++it)
       s += (s.empty() || s.back() == '/' ? "" : "/") + *it;
     return s;
@@ -246,32 +295,50 @@ Resolved resolve(const std::string& name) {
     return r.descriptor >= 0;
   };
   if (names_descriptor()) return r;
+  if (!start(name.starts_with('/'))) return refuse();
   for (int hops = 0; !todo.empty();) {
     const std::string part = todo.back();
     todo.pop_back();
-    const std::string next = done + (done.empty() || done.back() == '/' ? "" : "/") + part;
+    const std::string next = r.path + (r.path.empty() || r.path.back() == '/' ? "" : "/") + part;
+    if (part == ".") continue;
     struct stat st {};
-    if (part == "." || part == ".." || lstat(next.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-      done = next;
+    const bool found = fstatat(r.dir.fd(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (found && S_ISLNK(st.st_mode)) {
+      if (!may_follow(st, r.dir, r.path) || ++hops > 40) return refuse();
+      std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+      const ssize_t n = readlinkat(r.dir.fd(), part.c_str(), link.data(), link.size());
+      if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) return refuse();
+      link.resize(static_cast<std::size_t>(n));
+      push(link);
+      if (link.front() == '/') {
+        r.path = "/";
+        if (names_descriptor()) {
+          r.dir = HeldDirectory();
+          return r;
+        }
+        if (!start(true)) return refuse();
+      } else if (names_descriptor()) {
+        r.dir = HeldDirectory();
+        return r;
+      }
       continue;
     }
-    if (!may_follow(st, done) || ++hops > 40) {
-      r.refused = true;
+    if (found && part != ".." && !r.dir.trusts(st)) return refuse();
+    if (todo.empty()) {  // the last component: held as the leaf of its directory
+      r.leaf = part;
+      r.path = next;
       return r;
     }
-    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
-    const ssize_t n = readlink(next.c_str(), link.data(), link.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) {
-      done = next;  // opening it fails as it should
-      continue;
-    }
-    link.resize(static_cast<std::size_t>(n));
-    if (link.front() == '/') done = "/";
-    push(link);
-    if (names_descriptor()) return r;
+    if (!found) return refuse();
+    HeldDirectory sub(
+        openat(r.dir.fd(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (sub.fd() < 0 || sub.st().st_dev != st.st_dev || sub.st().st_ino != st.st_ino)
+      return refuse();
+    r.dir = std::move(sub);
+    r.path = next;
   }
-  r.path = done;
-  return r;
+  // A name of directories only ("/", "dir/."): no leaf to open.
+  return refuse();
 }
 
 class PosixReadFile final : public ReadFile {
@@ -302,14 +369,18 @@ class PosixReadFile final : public ReadFile {
   FileIdentity identity_;
 };
 
-// Writes `fd`: the output itself, or else the temporary file `temp`, which a successful close()
-// renames to `target`. An output rewritten in place holds its old bytes in `old`, put back
-// unless the new ones were all written.
+// Writes `fd`: the output itself, or else the temporary file `temp` of the directory `dir`
+// holds, which a successful close() renames to `leaf` there (`path` as walked). An output
+// rewritten in place holds its old bytes in `old`, put back unless the new ones were all written.
 class PosixWriteFile final : public WriteFile {
  public:
   explicit PosixWriteFile(int fd) : fd_(fd) {}
-  PosixWriteFile(int fd, std::string temp, std::string target)
-      : fd_(fd), temp_(std::move(temp)), target_(std::move(target)) {}
+  PosixWriteFile(int fd, HeldDirectory dir, std::string temp, std::string leaf, std::string path)
+      : fd_(fd),
+        dir_(std::move(dir)),
+        temp_(std::move(temp)),
+        leaf_(std::move(leaf)),
+        path_(std::move(path)) {}
   // Armed before the first byte changes: the old bytes are all still there.
   PosixWriteFile(int fd, std::vector<char> old) : fd_(fd), old_(std::move(old)), in_place_(true) {
     const SignalsHeld held;
@@ -357,11 +428,11 @@ class PosixWriteFile final : public WriteFile {
     if (temp_.empty()) return ok;
     if (ok) {
       const SignalsHeld held;
-      ok = ::rename(temp_.c_str(), target_.c_str()) == 0;
+      ok = ::renameat(dir_.fd(), temp_.c_str(), dir_.fd(), leaf_.c_str()) == 0;
       if (ok) {
         has_pending_temp = 0;
         temp_.clear();
-        note_written(target_);
+        note_written(path_);
       }
     }
     discard();
@@ -378,14 +449,16 @@ class PosixWriteFile final : public WriteFile {
   void discard() {
     if (temp_.empty()) return;
     const SignalsHeld held;
-    ::unlink(temp_.c_str());
+    ::unlinkat(dir_.fd(), temp_.c_str(), 0);
     has_pending_temp = 0;
     temp_.clear();
   }
 
   int fd_;
-  std::string temp_;
-  std::string target_;
+  HeldDirectory dir_;
+  std::string temp_;  // a name in the held directory
+  std::string leaf_;
+  std::string path_;
   std::vector<char> old_;
   bool in_place_ = false;
   std::size_t written_ = 0;
@@ -404,20 +477,21 @@ std::string random_part() {
   return s;
 }
 
-// Makes a new temporary file beside `target` and makes it the pending one; -1 (with errno) when
-// it cannot be made. A name someone else made is passed over for another; for an output whose
-// name is too long to take the temporary tail, the tail alone is the name.
-int make_temp_beside(const std::string& target, std::string& temp) {
-  const std::string dir = directory_of(target);
+// Makes a new temporary file beside `leaf` in the held directory and makes it the pending one;
+// -1 (with errno) when it cannot be made. A name someone else made is passed over for another;
+// for an output whose name is too long to take the temporary tail, the tail alone is the name.
+int make_temp_beside(const HeldDirectory& dir, const std::string& leaf, std::string& temp) {
   bool short_name = false;
   for (int attempt = 0; attempt < 16; ++attempt) {
     const std::string random = random_part();
     if (random.empty()) break;
-    temp = dir + "." + (short_name ? "" : target.substr(dir.size()) + ".") + "tolvek-" + random;
+    temp = "." + (short_name ? "" : leaf + ".") + "tolvek-" + random;
     const SignalsHeld held;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd =
+        openat(dir.fd(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       pending_temp = temp;
+      pending_temp_dir = dir.fd();
       has_pending_temp = 1;
       return fd;
     }
@@ -499,38 +573,43 @@ class PosixFileSystem final : public FileSystem {
     const TemplateIdentity template_id(source);
     const std::optional<std::string> matched = match_for_output(name);
     if (!matched) return nullptr;
-    const Resolved target = resolve(*matched);
+    Resolved target = resolve(*matched);
     if (target.refused) return nullptr;
     if (target.descriptor >= 0) return open_descriptor(target.descriptor, template_id);
+    const int dir = target.dir.fd();
+    const char* const leaf = target.leaf.c_str();
     struct stat st {};
-    const bool exists = stat(target.path.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) return nullptr;
+    const bool exists = fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    // A directory, or a link that stands there since the walk looked: nothing to write.
+    if (exists && (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))) return nullptr;
     // Devices, pipes and sockets take the bytes directly, as they come.
-    if (exists && !S_ISREG(st.st_mode)) return open_device(target.path, template_id);
+    if (exists && !S_ISREG(st.st_mode)) return open_device(dir, leaf, template_id);
 
     int existing = -1;
     if (exists) {
       // It must be writable, as when it was written in place; and it is the fallback.
-      existing = ::open(target.path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-      if (existing < 0) existing = ::open(target.path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+      existing = openat(dir, leaf, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+      if (existing < 0 && errno != ENOENT)
+        existing = openat(dir, leaf, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
       if (existing < 0 && errno != ENOENT) return nullptr;
       // What was opened counts, not what the name showed a moment before: its owner and mode
       // are the ones the new output takes, so in a shared directory it must be a trusted one.
       if (existing >= 0 && (fstat(existing, &st) != 0 || !S_ISREG(st.st_mode) ||
-                            template_id.is(st) || !trusted_beside(target.path, st))) {
+                            template_id.is(st) || !target.dir.trusts(st))) {
         ::close(existing);
         return nullptr;
       }
     }
     std::string temp;
-    const int fd = make_temp_beside(target.path, temp);
+    const int fd = make_temp_beside(target.dir, target.leaf, temp);
     if (fd < 0) {
       if (existing < 0) return nullptr;
       if (takes_no_new_file(errno)) return rewrite_in_place(existing);
       ::close(existing);
       return nullptr;
     }
-    auto out = std::make_unique<PosixWriteFile>(fd, temp, target.path);
+    auto out =
+        std::make_unique<PosixWriteFile>(fd, std::move(target.dir), temp, target.leaf, target.path);
     if (existing >= 0) {
       take_owner_and_mode(fd, st);
       ::close(existing);
@@ -546,11 +625,16 @@ class PosixFileSystem final : public FileSystem {
     if (!path) return nullptr;
     const Resolved target = resolve(*path);
     if (target.refused) return nullptr;
-    const std::string& file = target.descriptor >= 0 ? *path : target.path;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | (regular_only ? O_NONBLOCK : 0));
+    const int flags = O_RDONLY | O_CLOEXEC | (regular_only ? O_NONBLOCK : 0);
+    // One of the run's descriptors (/dev/stdin) is opened by its name; anything else as the
+    // entry of the directory the walk holds, never through a link that stands there since.
+    const int fd = target.descriptor >= 0
+                       ? ::open(path->c_str(), flags)
+                       : openat(target.dir.fd(), target.leaf.c_str(), flags | O_NOFOLLOW);
     if (fd < 0) return nullptr;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (regular_only && !S_ISREG(st.st_mode))) {
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (regular_only && !S_ISREG(st.st_mode)) ||
+        (target.descriptor < 0 && !target.dir.trusts(st))) {
       ::close(fd);
       return nullptr;
     }
@@ -594,11 +678,11 @@ class PosixFileSystem final : public FileSystem {
 
   // A device, pipe or socket. A FIFO without a reader is waited for, two seconds at most: a
   // run never hangs on one.
-  static std::unique_ptr<WriteFile> open_device(const std::string& path,
+  static std::unique_ptr<WriteFile> open_device(int dir, const char* leaf,
                                                 const TemplateIdentity& template_id) {
     int fd = -1;
     for (int attempt = 0; attempt < 40; ++attempt) {
-      fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      fd = openat(dir, leaf, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
       if (fd >= 0 || errno != ENXIO) break;
       pause_for(0.05);
     }
@@ -611,15 +695,6 @@ class PosixFileSystem final : public FileSystem {
       return nullptr;
     }
     return std::make_unique<PosixWriteFile>(fd);
-  }
-
-  // Whether an existing file may be taken as the output in its directory: anywhere but in a
-  // shared one, where only the running user's and the directory owner's are.
-  static bool trusted_beside(const std::string& path, const struct stat& file) {
-    const std::string dir = directory_of(path);
-    struct stat d {};
-    if (stat(dir.empty() ? "." : dir.c_str(), &d) != 0) return false;
-    return !is_shared_directory(d) || is_trusted_in(d, file.st_uid);
   }
 };
 }  // namespace
