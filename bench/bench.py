@@ -133,6 +133,17 @@ def main():
                         continue
                     n = instructions(f"{binary} {flags}/I:{inp} /O:OUT.CG", work)
                     print(f"{name:9} {t:7} {n:14,d} {n / size:7.2f}")
+        # The system calls of one run on the 3 KB screen with an existing output: start-up cost,
+        # which the board pays on every logon (strace -c -f, where strace is installed).
+        if shutil.which("strace"):
+            builds = {"tolvek": tolvek, **({"base": args.baseline} if args.baseline else {})}
+            print(f"\n{'template':9} {'tool':7} {'system calls':>14}")
+            for t, binary in builds.items():
+                sh(f"{binary} /I:TYPICAL.INP /O:OUT.SC >/dev/null", work)  # the output exists
+                sh(f"strace -c -f -o SYSCALLS {binary} /I:TYPICAL.INP /O:OUT.SC >/dev/null", work)
+                total = [l for l in open(f"{work}/SYSCALLS") if l.rstrip().endswith("total")]
+                calls = int(total[-1].split()[3]) if total else 0
+                print(f"{'typical':9} {t:7} {calls:14,d}")
         if args.batch:
             batch(tolvek, work, args.runs)
         paths = os.path.join(args.build, "tolvek_paths")

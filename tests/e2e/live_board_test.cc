@@ -20,6 +20,13 @@ namespace {
 
 constexpr const char* kBoard = kCallerOneBoard;
 
+// A build with AddressSanitizer, whose handlers of the fault signals stand before the run's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 std::string expanded_lines(int count) {
   std::string t;
   for (int i = 0; i < count; ++i) t += "line " + std::to_string(i) + " for CALLER ONE at SL 42\r\n";
@@ -173,7 +180,12 @@ TEST_F(LiveBoardTest, SignalsLeaveThePreviousScreen) {
     if (c.code == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ::close(fifo);
     const Result r = run.wait();
-    EXPECT_EQ(r.exit_code, c.code) << strsignal(c.sig);
+    // Under a sanitizer the signals of faults go on to its handler, which reports the crash
+    // and aborts: the handler before the run's own is the one they meet.
+    const bool fault = c.sig == SIGSEGV || c.sig == SIGBUS || c.sig == SIGFPE;
+    if (!(kSanitized && fault && r.exit_code == 128 + SIGABRT)) {
+      EXPECT_EQ(r.exit_code, c.code) << strsignal(c.sig);
+    }
     if (c.code == 0) {
       EXPECT_TRUE(read_file(dir / "WELCOME.OUT").starts_with("line 0 for CALLER ONE at"));
     } else {

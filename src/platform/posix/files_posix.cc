@@ -130,11 +130,10 @@ void install_ending_signal_handlers() {
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   for (int sig = 1; sig < NSIG; ++sig) {
     if (sigismember(&ending_signals(), sig) != 1) continue;
-    if (sigaction(sig, nullptr, &previous_action[sig]) != 0) continue;
-    // A signal the host ignores (nohup) stays ignored.
-    if (!(previous_action[sig].sa_flags & SA_SIGINFO) && previous_action[sig].sa_handler == SIG_IGN)
-      continue;
-    sigaction(sig, &action, nullptr);
+    // One call a signal; a signal the host ignores (nohup) is given back its SIG_IGN at once.
+    if (sigaction(sig, &action, &previous_action[sig]) == 0 &&
+        !(previous_action[sig].sa_flags & SA_SIGINFO) && previous_action[sig].sa_handler == SIG_IGN)
+      sigaction(sig, &previous_action[sig], nullptr);
   }
 }
 
@@ -201,6 +200,19 @@ class HeldDirectory {
   explicit HeldDirectory(int fd) : fd_(fd) {
     if (fd_ >= 0 && fstat(fd_, &st_) != 0) reset();
   }
+  // The current directory (the board's main directory), which the run never leaves (the tools
+  // move to a board's directory before they open anything): taken as AT_FDCWD, with nothing to
+  // open or close, and looked at once a run.
+  static HeldDirectory current() {
+    static struct stat cwd {};
+    static const bool known = stat(".", &cwd) == 0;
+    HeldDirectory d;
+    if (known) {
+      d.fd_ = AT_FDCWD;
+      d.st_ = cwd;
+    }
+    return d;
+  }
   ~HeldDirectory() { reset(); }
   HeldDirectory(HeldDirectory&& o) noexcept : fd_(o.fd_), st_(o.st_) { o.fd_ = -1; }
   HeldDirectory& operator=(HeldDirectory&& o) noexcept {
@@ -213,6 +225,7 @@ class HeldDirectory {
     return *this;
   }
   int fd() const { return fd_; }
+  bool held() const { return fd_ >= 0 || fd_ == AT_FDCWD; }
   const struct stat& st() const { return st_; }
   bool shared() const { return is_shared_directory(st_); }
   // Whether an entry of this directory (as fstatat found it) may be taken: anywhere but in a
@@ -226,7 +239,7 @@ class HeldDirectory {
  private:
   void reset() {
     if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    fd_ = -1;  // (AT_FDCWD is not this run's to close)
   }
   int fd_ = -1;
   struct stat st_ {};
@@ -271,9 +284,10 @@ Resolved resolve(const std::string& name) {
     todo.insert(todo.end(), parts.rbegin(), parts.rend());
   };
   const auto start = [&r](bool absolute) {
-    r.dir = HeldDirectory(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    r.dir = absolute ? HeldDirectory(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC))
+                     : HeldDirectory::current();
     r.path = absolute ? "/" : "";
-    return r.dir.fd() >= 0;
+    return r.dir.held();
   };
   const auto refuse = [&r] {
     r.refused = true;
@@ -332,7 +346,7 @@ Resolved resolve(const std::string& name) {
     if (!found) return refuse();
     HeldDirectory sub(
         openat(r.dir.fd(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (sub.fd() < 0 || sub.st().st_dev != st.st_dev || sub.st().st_ino != st.st_ino)
+    if (!sub.held() || sub.st().st_dev != st.st_dev || sub.st().st_ino != st.st_ino)
       return refuse();
     r.dir = std::move(sub);
     r.path = next;
