@@ -233,6 +233,24 @@ TEST_F(SharedMachineTest, HardLinksInASharedDirectory) {
   EXPECT_EQ(r.exit_code, 0);
 }
 
+// The match of a name in a directory flooded with names (a shared one another account filled)
+// runs in bounded memory: the directory is read for the name, not kept whole.
+TEST_F(SharedMachineTest, DirectoryOfManyNamesInBoundedMemory) {
+  make_shared(dir / "SHARED");
+  for (int i = 0; i < 120000; ++i) {  // more than a listing keeps
+    char name[80];
+    std::snprintf(name, sizeof name, "F%06d-a-long-name-as-a-flood-of-names-would-have-it", i);
+    const int fd = ::open((dir / "SHARED" / name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  const Result r = run_tolvek(dir.path(), {"/I:T.INP", "/O:SHARED/W.OUT"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(read_file(dir / "SHARED/W.OUT"), "hi CALLER ONE\r\n");
+  EXPECT_LT(children_peak_kib(), 12 * 1024);
+  std::filesystem::remove_all(dir / "SHARED");
+}
+
 // Outputs that are no file to make or take: a name ending in '/', a FIFO nobody reads (given
 // up after two seconds, not waited for), another process's descriptor of a deleted file.
 TEST_F(SharedMachineTest, OutputsThatAreNoFileToMake) {

@@ -85,33 +85,58 @@ std::vector<Listing>& listings() {
   return seen;
 }
 
-const Listing* listing(const std::string& dir) {
+// The most memory a directory's listing is kept in (a batch of 10,000 outputs into one
+// directory takes about 1 MiB): a directory of more, such as one another account flooded with
+// names, is read again for each name looked for, keeping only the entries that match it, so
+// that memory stays bounded whatever the directory holds.
+constexpr std::size_t kListingBudget = 4 << 20;
+
+// What an entry of a listing costs: its name twice, and the map's node.
+constexpr std::size_t listing_cost(std::size_t name) {
+  return 2 * name + 96;
+}
+
+// The entries of `dir` whose names equal `component` without regard to case.
+std::vector<std::string> matching_entries(const std::string& dir, std::string_view component) {
   const char* const path = dir.empty() ? "." : dir.c_str();
+  std::vector<std::string> found;
   struct stat st {};
-  if (stat(path, &st) != 0) return nullptr;
+  if (stat(path, &st) != 0) return found;
+  const std::string key = capitals(component);
   std::vector<Listing>& seen = listings();
   auto it = std::find_if(seen.begin(), seen.end(), [&](const Listing& l) {
     return l.device == st.st_dev && l.inode == st.st_ino && l.path == dir;
   });
-  if (it != seen.end() && same_time(it->mtime, st.st_mtim)) return &*it;
-  if (it == seen.end()) {
-    if (seen.size() >= 64) seen.clear();
-    it = seen.insert(seen.end(), Listing{dir, st.st_dev, st.st_ino, {}, {}});
+  if (it == seen.end() || !same_time(it->mtime, st.st_mtim)) {
+    if (it != seen.end()) seen.erase(it);
+    DIR* stream = opendir(path);
+    if (stream == nullptr) return found;
+    Listing listing{dir, st.st_dev, st.st_ino, {}, {}};
+    bool keep = true;
+    std::size_t cost = 0;
+    while (const dirent* e = readdir(stream)) {
+      const std::string_view entry = e->d_name;
+      std::string folded = capitals(entry);
+      if (folded == key) found.emplace_back(entry);
+      cost += listing_cost(entry.size());
+      if (keep && cost > kListingBudget) {
+        keep = false;
+        listing.entries = {};
+      }
+      if (keep) listing.entries.emplace(std::move(folded), entry);
+    }
+    closedir(stream);
+    if (keep) {
+      // The time from before the read: a change made while it was read shows at the next look.
+      listing.mtime = st.st_mtim;
+      if (seen.size() >= 64) seen.clear();
+      seen.push_back(std::move(listing));
+    }
+    return found;
   }
-  it->entries.clear();
-  DIR* stream = opendir(path);
-  if (stream == nullptr) {
-    seen.erase(it);
-    return nullptr;
-  }
-  while (const dirent* e = readdir(stream)) {
-    const std::string_view entry = e->d_name;
-    it->entries.emplace(capitals(entry), entry);
-  }
-  closedir(stream);
-  // The time from before the read: a change made while it was read shows at the next look.
-  it->mtime = st.st_mtim;
-  return &*it;
+  const auto [first, last] = it->entries.equal_range(key);
+  for (auto e = first; e != last; ++e) found.push_back(e->second);
+  return found;
 }
 
 // The entry of `dir` matching `component`: the first in byte order; in a shared directory the
@@ -120,12 +145,8 @@ const Listing* listing(const std::string& dir) {
 std::string find_entry(const std::string& dir, std::string_view component, const Directory& d,
                        bool& planted) {
   planted = false;
-  const Listing* l = listing(dir);
-  if (l == nullptr) return {};
   std::string best;
-  const auto [first, last] = l->entries.equal_range(capitals(component));
-  for (auto it = first; it != last; ++it) {
-    const std::string& entry = it->second;
+  for (const std::string& entry : matching_entries(dir, component)) {
     if (d.shared && !d.trusts(dir + entry)) {
       if (entry == component) planted = true;
       continue;
