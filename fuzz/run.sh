@@ -13,7 +13,7 @@ cmake -S "$top" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelW
 cmake --build "$build" -j 4 >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for name in expand records handoff colour run; do
+for name in expand records handoff colour run files; do
   cp -r "$top/fuzz/corpus/$name" "$work/$name"
   echo "== $name: $seconds s"
   status=0
