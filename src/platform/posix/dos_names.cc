@@ -1,6 +1,7 @@
 #include "platform/posix/dos_names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,22 +97,23 @@ constexpr std::size_t listing_cost(std::size_t name) {
   return 2 * name + 96;
 }
 
-// The entries of `dir` whose names equal `component` without regard to case.
-std::vector<std::string> matching_entries(const std::string& dir, std::string_view component) {
-  const char* const path = dir.empty() ? "." : dir.c_str();
+// The entries whose names equal `component` without regard to case of the directory that `st`
+// describes, read through `open_stream` when its listing is not kept or out of date. `path` is
+// the directory as a path names it ("" for one named by its descriptor alone).
+template <typename OpenStream>
+std::vector<std::string> matching_in(const struct stat& st, const std::string& path,
+                                     std::string_view component, OpenStream open_stream) {
   std::vector<std::string> found;
-  struct stat st {};
-  if (stat(path, &st) != 0) return found;
   const std::string key = capitals(component);
   std::vector<Listing>& seen = listings();
   auto it = std::find_if(seen.begin(), seen.end(), [&](const Listing& l) {
-    return l.device == st.st_dev && l.inode == st.st_ino && l.path == dir;
+    return l.device == st.st_dev && l.inode == st.st_ino && l.path == path;
   });
   if (it == seen.end() || !same_time(it->mtime, st.st_mtim)) {
     if (it != seen.end()) seen.erase(it);
-    DIR* stream = opendir(path);
+    DIR* stream = open_stream();
     if (stream == nullptr) return found;
-    Listing listing{dir, st.st_dev, st.st_ino, {}, {}};
+    Listing listing{path, st.st_dev, st.st_ino, {}, {}};
     bool keep = true;
     std::size_t cost = 0;
     while (const dirent* e = readdir(stream)) {
@@ -132,11 +134,25 @@ std::vector<std::string> matching_entries(const std::string& dir, std::string_vi
       if (seen.size() >= 64) seen.clear();
       seen.push_back(std::move(listing));
     }
-    return found;
+  } else {
+    const auto [first, last] = it->entries.equal_range(key);
+    for (auto e = first; e != last; ++e) found.push_back(e->second);
   }
-  const auto [first, last] = it->entries.equal_range(key);
-  for (auto e = first; e != last; ++e) found.push_back(e->second);
+  std::sort(found.begin(), found.end());
   return found;
+}
+
+// The entries of `dir` whose names equal `component` without regard to case.
+std::vector<std::string> matching_entries(const std::string& dir, std::string_view component) {
+  const char* const path = dir.empty() ? "." : dir.c_str();
+  struct stat st {};
+  if (stat(path, &st) != 0) return {};
+  return matching_in(st, dir, component, [path] { return opendir(path); });
+}
+
+// The directory held by `dir` as it stands now (its modification time for the listing).
+bool current_stat(int dir, struct stat& st) {
+  return (dir == AT_FDCWD ? stat(".", &st) : fstat(dir, &st)) == 0;
 }
 
 // The entry of `dir` matching `component`: the first in byte order; in a shared directory the
@@ -204,6 +220,31 @@ void note_written(const std::string& path) {
   struct stat st {};
   if (stat(dir.c_str(), &st) != 0) return;
   const std::string_view entry = std::string_view(path).substr(slash + 1);
+  const std::string key = capitals(entry);
+  for (Listing& l : listings()) {
+    if (l.device != st.st_dev || l.inode != st.st_ino) continue;
+    const auto [first, last] = l.entries.equal_range(key);
+    if (std::none_of(first, last, [&](const auto& e) { return e.second == entry; }))
+      l.entries.emplace(key, entry);
+    l.mtime = st.st_mtim;
+  }
+}
+
+std::vector<std::string> entries_matching(int dir, std::string_view component) {
+  struct stat st {};
+  if (!current_stat(dir, st)) return {};
+  return matching_in(st, "", component, [dir]() -> DIR* {
+    const int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    DIR* stream = fdopendir(fd);
+    if (stream == nullptr) ::close(fd);
+    return stream;
+  });
+}
+
+void note_written(int dir, std::string_view entry) {
+  struct stat st {};
+  if (!current_stat(dir, st)) return;
   const std::string key = capitals(entry);
   for (Listing& l : listings()) {
     if (l.device != st.st_dev || l.inode != st.st_ino) continue;

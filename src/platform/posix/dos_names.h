@@ -5,6 +5,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tolvek {
 
@@ -31,5 +33,11 @@ std::optional<std::string> match_for_output(const std::string& name);
 // Tells that the run has just put a file at `path` (a rename into its directory): the view
 // kept of that directory takes the name, and the directory's new modification time as its own.
 void note_written(const std::string& path);
+
+// The same, for a directory held open (a descriptor, or AT_FDCWD) as the file layer's walk
+// holds it: the entries whose names equal `component` without regard to case, in byte order,
+// and the note of an entry the run has just put there.
+std::vector<std::string> entries_matching(int dir, std::string_view component);
+void note_written(int dir, std::string_view entry);
 
 }  // namespace tolvek

@@ -269,16 +269,42 @@ bool may_follow(const struct stat& link, const HeldDirectory& dir, const std::st
 // deciding about each link and each entry where it stands, and never walking a path string a
 // second time. A directory on the way is opened only as the entry that was looked at (the same
 // device and inode), so that a name swapped meanwhile is refused, not followed.
-Resolved resolve(const std::string& name) {
+// The entry of the held directory that a component of a name given by the board stands for, as
+// DOS finds names: the exact one where it stands, or else the first in byte order whose name
+// equals it without regard to case. In a shared directory only an entry the directory trusts is
+// taken, the exact one first, and the others are looked at even when the exact one stands there:
+// `planted` tells that it does, but may not be taken. Empty when none is there.
+std::string dos_entry(const HeldDirectory& dir, const std::string& part, struct stat& st,
+                      bool& planted) {
+  planted = false;
+  const bool exact = fstatat(dir.fd(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (exact && !dir.shared()) return part;
+  if (exact && dir.trusts(st)) return part;
+  planted = exact;
+  for (const std::string& entry : entries_matching(dir.fd(), part)) {
+    if (entry == part) continue;
+    if (fstatat(dir.fd(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && dir.trusts(st))
+      return entry;
+  }
+  return {};
+}
+
+Resolved resolve(const std::string& name, bool for_output) {
   Resolved r;
-  // The components still to walk, the last first; the path walked so far.
-  std::vector<std::string> todo;
-  const auto push = [&todo](const std::string& path) {
-    std::vector<std::string> parts;
+  // The components still to walk, the last first (each with whether it comes from the name as
+  // the board gave it, and is found as DOS finds names, or from a link, and is taken as it
+  // reads); the path walked so far.
+  struct Part {
+    std::string name;
+    bool as_dos;
+  };
+  std::vector<Part> todo;
+  const auto push = [&todo](const std::string& path, bool as_dos) {
+    std::vector<Part> parts;
     for (std::size_t at = 0; at <= path.size();) {
       std::size_t slash = path.find('/', at);
       if (slash == std::string::npos) slash = path.size();
-      if (slash > at) parts.push_back(path.substr(at, slash - at));
+      if (slash > at) parts.push_back({path.substr(at, slash - at), as_dos});
       at = slash + 1;
     }
     todo.insert(todo.end(), parts.rbegin(), parts.rend());
@@ -294,11 +320,11 @@ Resolved resolve(const std::string& name) {
     r.dir = HeldDirectory();
     return std::move(r);
   };
-  push(name);
+  push(name, true);
   const auto whole = [&] {
     std::string s = r.path;
     for (auto it = todo.rbegin(); it != todo.rend(); ++it)
-      s += (s.empty() || s.back() == '/' ? "" : "/") + *it;
+      s += (s.empty() || s.back() == '/' ? "" : "/") + it->name;
     return s;
   };
   // The name of one of the run's descriptors, as given or as a link leads to it. A component
@@ -311,19 +337,31 @@ Resolved resolve(const std::string& name) {
   if (names_descriptor()) return r;
   if (!start(name.starts_with('/'))) return refuse();
   for (int hops = 0; !todo.empty();) {
-    const std::string part = todo.back();
+    const Part given = todo.back();
     todo.pop_back();
-    const std::string next = r.path + (r.path.empty() || r.path.back() == '/' ? "" : "/") + part;
-    if (part == ".") continue;
+    if (given.name == ".") continue;
     struct stat st {};
-    const bool found = fstatat(r.dir.fd(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    std::string part = given.name;
+    bool found = false;
+    if (given.as_dos && part != "..") {
+      bool planted = false;
+      if (std::string entry = dos_entry(r.dir, given.name, st, planted); !entry.empty()) {
+        part = std::move(entry);
+        found = true;
+      } else if (planted) {
+        return refuse();  // the exact name stands there, another account's
+      }
+    } else {
+      found = fstatat(r.dir.fd(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    const std::string next = r.path + (r.path.empty() || r.path.back() == '/' ? "" : "/") + part;
     if (found && S_ISLNK(st.st_mode)) {
       if (!may_follow(st, r.dir, r.path) || ++hops > 40) return refuse();
       std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
       const ssize_t n = readlinkat(r.dir.fd(), part.c_str(), link.data(), link.size());
       if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) return refuse();
       link.resize(static_cast<std::size_t>(n));
-      push(link);
+      push(link, false);
       if (link.front() == '/') {
         r.path = "/";
         if (names_descriptor()) {
@@ -339,6 +377,7 @@ Resolved resolve(const std::string& name) {
     }
     if (found && part != ".." && !r.dir.trusts(st)) return refuse();
     if (todo.empty()) {  // the last component: held as the leaf of its directory
+      if (!found && !for_output) return refuse();
       r.leaf = part;
       r.path = next;
       return r;
@@ -384,17 +423,13 @@ class PosixReadFile final : public ReadFile {
 };
 
 // Writes `fd`: the output itself, or else the temporary file `temp` of the directory `dir`
-// holds, which a successful close() renames to `leaf` there (`path` as walked). An output
+// holds, which a successful close() renames to `leaf` there. An output
 // rewritten in place holds its old bytes in `old`, put back unless the new ones were all written.
 class PosixWriteFile final : public WriteFile {
  public:
   explicit PosixWriteFile(int fd) : fd_(fd) {}
-  PosixWriteFile(int fd, HeldDirectory dir, std::string temp, std::string leaf, std::string path)
-      : fd_(fd),
-        dir_(std::move(dir)),
-        temp_(std::move(temp)),
-        leaf_(std::move(leaf)),
-        path_(std::move(path)) {}
+  PosixWriteFile(int fd, HeldDirectory dir, std::string temp, std::string leaf)
+      : fd_(fd), dir_(std::move(dir)), temp_(std::move(temp)), leaf_(std::move(leaf)) {}
   // Armed before the first byte changes: the old bytes are all still there.
   PosixWriteFile(int fd, std::vector<char> old) : fd_(fd), old_(std::move(old)), in_place_(true) {
     const SignalsHeld held;
@@ -446,7 +481,7 @@ class PosixWriteFile final : public WriteFile {
       if (ok) {
         has_pending_temp = 0;
         temp_.clear();
-        note_written(path_);
+        note_written(dir_.fd(), leaf_);
       }
     }
     discard();
@@ -472,7 +507,6 @@ class PosixWriteFile final : public WriteFile {
   HeldDirectory dir_;
   std::string temp_;  // a name in the held directory
   std::string leaf_;
-  std::string path_;
   std::vector<char> old_;
   bool in_place_ = false;
   std::size_t written_ = 0;
@@ -585,9 +619,7 @@ class PosixFileSystem final : public FileSystem {
     // A name that ends in a separator names a directory: never a file to make.
     if (name.empty() || name.back() == '/') return nullptr;
     const TemplateIdentity template_id(source);
-    const std::optional<std::string> matched = match_for_output(name);
-    if (!matched) return nullptr;
-    Resolved target = resolve(*matched);
+    Resolved target = resolve(name, true);
     if (target.refused) return nullptr;
     if (target.descriptor >= 0) return open_descriptor(target.descriptor, template_id);
     const int dir = target.dir.fd();
@@ -622,8 +654,7 @@ class PosixFileSystem final : public FileSystem {
       ::close(existing);
       return nullptr;
     }
-    auto out =
-        std::make_unique<PosixWriteFile>(fd, std::move(target.dir), temp, target.leaf, target.path);
+    auto out = std::make_unique<PosixWriteFile>(fd, std::move(target.dir), temp, target.leaf);
     if (existing >= 0) {
       take_owner_and_mode(fd, st);
       ::close(existing);
@@ -635,15 +666,13 @@ class PosixFileSystem final : public FileSystem {
   // Reads a file; a host file only when it is a regular one, opened without waiting for a
   // writer that a FIFO would need.
   static std::unique_ptr<ReadFile> open(const std::string& name, bool regular_only) {
-    const std::optional<std::string> path = match_existing(name);
-    if (!path) return nullptr;
-    const Resolved target = resolve(*path);
+    const Resolved target = resolve(name, false);
     if (target.refused) return nullptr;
     const int flags = O_RDONLY | O_CLOEXEC | (regular_only ? O_NONBLOCK : 0);
     // One of the run's descriptors (/dev/stdin) is opened by its name; anything else as the
     // entry of the directory the walk holds, never through a link that stands there since.
     const int fd = target.descriptor >= 0
-                       ? ::open(path->c_str(), flags)
+                       ? ::open(name.c_str(), flags)
                        : openat(target.dir.fd(), target.leaf.c_str(), flags | O_NOFOLLOW);
     if (fd < 0) return nullptr;
     struct stat st {};
