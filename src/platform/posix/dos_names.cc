@@ -242,7 +242,12 @@ std::vector<std::string> entries_matching(int dir, std::string_view component) {
   });
 }
 
-void note_written(int dir, std::string_view entry) {
+void note_written(int dir, const struct stat& held, std::string_view entry) {
+  // Only a directory whose listing is kept is looked at again.
+  if (std::none_of(listings().begin(), listings().end(), [&](const Listing& l) {
+        return l.device == held.st_dev && l.inode == held.st_ino;
+      }))
+    return;
   struct stat st {};
   if (!current_stat(dir, st)) return;
   const std::string key = capitals(entry);

@@ -35,9 +35,9 @@ std::optional<std::string> match_for_output(const std::string& name);
 void note_written(const std::string& path);
 
 // The same, for a directory held open (a descriptor, or AT_FDCWD) as the file layer's walk
-// holds it: the entries whose names equal `component` without regard to case, in byte order,
-// and the note of an entry the run has just put there.
+// holds it (`held`: what the walk found it to be): the entries whose names equal `component`
+// without regard to case, in byte order, and the note of an entry the run has just put there.
 std::vector<std::string> entries_matching(int dir, std::string_view component);
-void note_written(int dir, std::string_view entry);
+void note_written(int dir, const struct stat& held, std::string_view entry);
 
 }  // namespace tolvek

@@ -253,7 +253,9 @@ struct Resolved {
   int descriptor = -1;
   HeldDirectory dir;
   std::string leaf;
-  std::string path;  // as walked, for the directory listings' cache
+  bool leaf_found = false;  // and what fstatat found there, a link not followed
+  struct stat leaf_st {};
+  std::string path;  // as walked
 };
 
 // A symbolic link that may be followed: anywhere but in a shared directory, where only a link of
@@ -340,6 +342,19 @@ Resolved resolve(const std::string& name, bool for_output) {
     const Part given = todo.back();
     todo.pop_back();
     if (given.name == ".") continue;
+    const std::string exact_next =
+        r.path + (r.path.empty() || r.path.back() == '/' ? "" : "/") + given.name;
+    // A directory on the way, as it stands: opened at once (never through a link), and taken
+    // when the directory that holds it trusts it; anything else is looked at below.
+    if (!todo.empty()) {
+      HeldDirectory sub(
+          openat(r.dir.fd(), given.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (sub.held() && (given.name == ".." || r.dir.trusts(sub.st()))) {
+        r.dir = std::move(sub);
+        r.path = exact_next;
+        continue;
+      }
+    }
     struct stat st {};
     std::string part = given.name;
     bool found = false;
@@ -379,6 +394,8 @@ Resolved resolve(const std::string& name, bool for_output) {
     if (todo.empty()) {  // the last component: held as the leaf of its directory
       if (!found && !for_output) return refuse();
       r.leaf = part;
+      r.leaf_found = found;
+      r.leaf_st = st;
       r.path = next;
       return r;
     }
@@ -396,7 +413,8 @@ Resolved resolve(const std::string& name, bool for_output) {
 
 class PosixReadFile final : public ReadFile {
  public:
-  PosixReadFile(int fd, const struct stat& st) : fd_(fd), identity_(identity_of(st)) {}
+  PosixReadFile(int fd, const struct stat& st)
+      : fd_(fd), size_(static_cast<std::uint64_t>(st.st_size)), identity_(identity_of(st)) {}
   ~PosixReadFile() override { ::close(fd_); }
 
   std::optional<std::size_t> read(char* buf, std::size_t n) override {
@@ -407,11 +425,8 @@ class PosixReadFile final : public ReadFile {
       return static_cast<std::size_t>(r);
     }
   }
-  std::optional<std::uint64_t> size() override {
-    struct stat st {};
-    if (fstat(fd_, &st) != 0) return std::nullopt;
-    return static_cast<std::uint64_t>(st.st_size);
-  }
+  // The size as the file was opened: a host file is read once, as it stood then.
+  std::optional<std::uint64_t> size() override { return size_; }
   bool seek(std::uint64_t offset) override {
     return lseek(fd_, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(-1);
   }
@@ -419,6 +434,7 @@ class PosixReadFile final : public ReadFile {
 
  private:
   int fd_;
+  std::uint64_t size_;
   FileIdentity identity_;
 };
 
@@ -481,7 +497,7 @@ class PosixWriteFile final : public WriteFile {
       if (ok) {
         has_pending_temp = 0;
         temp_.clear();
-        note_written(dir_.fd(), leaf_);
+        note_written(dir_.fd(), dir_.st(), leaf_);
       }
     }
     discard();
@@ -624,8 +640,8 @@ class PosixFileSystem final : public FileSystem {
     if (target.descriptor >= 0) return open_descriptor(target.descriptor, template_id);
     const int dir = target.dir.fd();
     const char* const leaf = target.leaf.c_str();
-    struct stat st {};
-    const bool exists = fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    struct stat st = target.leaf_st;
+    const bool exists = target.leaf_found;
     // A directory, or a link that stands there since the walk looked: nothing to write.
     if (exists && (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))) return nullptr;
     // Devices, pipes and sockets take the bytes directly, as they come.
