@@ -214,12 +214,10 @@ std::optional<std::string> match_existing(const std::string& name) {
   return match(name, false, refused);
 }
 
-void note_written(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  struct stat st {};
-  if (stat(dir.c_str(), &st) != 0) return;
-  const std::string_view entry = std::string_view(path).substr(slash + 1);
+namespace {
+// The listings kept of the directory `st` describes (as it stands after the run's own write)
+// take `entry`, and the directory's modification time as their own.
+void note_entry(const struct stat& st, std::string_view entry) {
   const std::string key = capitals(entry);
   for (Listing& l : listings()) {
     if (l.device != st.st_dev || l.inode != st.st_ino) continue;
@@ -228,6 +226,14 @@ void note_written(const std::string& path) {
       l.entries.emplace(key, entry);
     l.mtime = st.st_mtim;
   }
+}
+}  // namespace
+
+void note_written(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  struct stat st {};
+  if (stat(dir.c_str(), &st) == 0) note_entry(st, std::string_view(path).substr(slash + 1));
 }
 
 std::vector<std::string> entries_matching(int dir, std::string_view component) {
@@ -249,15 +255,7 @@ void note_written(int dir, const struct stat& held, std::string_view entry) {
       }))
     return;
   struct stat st {};
-  if (!current_stat(dir, st)) return;
-  const std::string key = capitals(entry);
-  for (Listing& l : listings()) {
-    if (l.device != st.st_dev || l.inode != st.st_ino) continue;
-    const auto [first, last] = l.entries.equal_range(key);
-    if (std::none_of(first, last, [&](const auto& e) { return e.second == entry; }))
-      l.entries.emplace(key, entry);
-    l.mtime = st.st_mtim;
-  }
+  if (current_stat(dir, st)) note_entry(st, entry);
 }
 
 std::optional<std::string> match_for_output(const std::string& name) {
