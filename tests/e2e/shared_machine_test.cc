@@ -244,10 +244,14 @@ TEST_F(SharedMachineTest, DirectoryOfManyNamesInBoundedMemory) {
     ASSERT_GE(fd, 0);
     ::close(fd);
   }
-  const Result r = run_tolvek(dir.path(), {"/I:T.INP", "/O:SHARED/W.OUT"});
+  // Within 12 MiB of data (buffers and all): a run that needed more would end "out of memory".
+  Running run = start_tolvek(dir.path(), {"/I:T.INP", "/O:SHARED/W.OUT"}, [] {
+    const rlimit data{12 << 20, 12 << 20};
+    setrlimit(RLIMIT_DATA, &data);
+  });
+  const Result r = run.wait();
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(read_file(dir / "SHARED/W.OUT"), "hi CALLER ONE\r\n");
-  EXPECT_LT(children_peak_kib(), 12 * 1024);
   std::filesystem::remove_all(dir / "SHARED");
 }
 
