@@ -22,6 +22,14 @@ inline constexpr bool kUnderWine = true;
 inline constexpr bool kUnderWine = false;
 #endif
 
+// A build with AddressSanitizer: its handlers of the fault signals stand before the run's, and
+// the memory a run takes is mostly its.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 // How tolvek-mkboard ends the lines of its messages: the platform's text convention.
 inline constexpr const char* kMessageLineEnd = kUnderWine ? "\r\n" : "\n";
 

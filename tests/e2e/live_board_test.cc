@@ -20,13 +20,6 @@ namespace {
 
 constexpr const char* kBoard = kCallerOneBoard;
 
-// A build with AddressSanitizer, whose handlers of the fault signals stand before the run's.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 std::string expanded_lines(int count) {
   std::string t;
   for (int i = 0; i < count; ++i) t += "line " + std::to_string(i) + " for CALLER ONE at SL 42\r\n";

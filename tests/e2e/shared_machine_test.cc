@@ -236,6 +236,7 @@ TEST_F(SharedMachineTest, HardLinksInASharedDirectory) {
 // The match of a name in a directory flooded with names (a shared one another account filled)
 // runs in bounded memory: the directory is read for the name, not kept whole.
 TEST_F(SharedMachineTest, DirectoryOfManyNamesInBoundedMemory) {
+  if (kSanitized) GTEST_SKIP() << "the memory would be the sanitizer's";
   make_shared(dir / "SHARED");
   for (int i = 0; i < 120000; ++i) {  // more than a listing keeps
     char name[80];

@@ -33,6 +33,8 @@ namespace {
 // only the first `size` overwrote old ones, so only those go back.
 struct PendingRestore {
   int fd = -1;
+  dev_t device = 0;  // the file's, so that a descriptor number used again is never written
+  ino_t inode = 0;
   const char* bytes = nullptr;
   std::size_t size = 0;
   std::atomic<std::size_t> written{0};
@@ -52,6 +54,8 @@ volatile std::sig_atomic_t has_pending_restore = 0;
 // What it writes was in the file before, so it fits in every limit the run met.
 // Async-signal-safe.
 bool restore(const PendingRestore& r) {
+  struct stat st {};
+  if (::fstat(r.fd, &st) != 0 || st.st_dev != r.device || st.st_ino != r.inode) return false;
   const std::size_t overwritten = std::min(r.written.load(std::memory_order_relaxed), r.size);
   std::size_t done = 0;
   while (done < overwritten) {
@@ -450,6 +454,11 @@ class PosixWriteFile final : public WriteFile {
   PosixWriteFile(int fd, std::vector<char> old) : fd_(fd), old_(std::move(old)), in_place_(true) {
     const SignalsHeld held;
     pending_restore.fd = fd_;
+    struct stat st {};
+    if (fstat(fd_, &st) == 0) {
+      pending_restore.device = st.st_dev;
+      pending_restore.inode = st.st_ino;
+    }
     pending_restore.bytes = old_.data();
     pending_restore.size = old_.size();
     pending_restore.written.store(0, std::memory_order_relaxed);
