@@ -43,6 +43,10 @@ Expected<HostData> load_board(const BoardChoice& choice) {
     std::error_code ec;
     std::filesystem::current_path(*choice.dir, ec);
     if (ec) return Failure{kToolTrouble, *choice.dir + ": " + ec.message()};
+    const auto no_user = [&](unsigned n) {
+      return Failure{kToolFindings,
+                     *choice.dir + ": no user " + std::to_string(n) + " in USER.LST"};
+    };
     std::optional<std::string> chain = choice.chain;
     // A node's hand-off file that is not there: nobody is on line.
     bool on_line = true;
@@ -59,8 +63,7 @@ Expected<HostData> load_board(const BoardChoice& choice) {
       host.curspeed = kLocalSpeed;
       f = read_board_files(host, std::nullopt, system_files());
       if (f.message == run_failure::user_list_corrupted().message)  // no record for the user
-        return Failure{kToolFindings, *choice.dir + ": no user " +
-                                          std::to_string(choice.user.value_or(1)) + " in USER.LST"};
+        return no_user(choice.user.value_or(1));
     }
     if (choice.speed) host.curspeed = *choice.speed;
     if (f) {
@@ -80,8 +83,7 @@ Expected<HostData> load_board(const BoardChoice& choice) {
     if (choice.user && on_line) {
       host.usernum = static_cast<std::int16_t>(*choice.user);
       if (Failure f = read_user(static_cast<std::uint16_t>(*choice.user), host, system_files()))
-        return Failure{kToolFindings,
-                       *choice.dir + ": no user " + std::to_string(*choice.user) + " in USER.LST"};
+        return no_user(*choice.user);
     }
     return host;
   }

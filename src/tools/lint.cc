@@ -335,6 +335,15 @@ void check_utf8(std::string_view text, std::size_t line, std::vector<Finding>& o
                      "the caller sees \"" + cp437_to_utf8(meant) + "\""});
 }
 
+// What a line's text shows as typed whichever way it is read: macros without their closing '%',
+// UTF-8, and where colour codes are rendered, colour codes typed as text.
+void check_text(std::string_view text, std::size_t line, const LintOptions& options,
+                std::vector<Finding>& out) {
+  check_unclosed(text, line, out);
+  check_utf8(text, line, out);
+  if (options.colour) check_typed_heart_codes(text, line, out);
+}
+
 // A formatted macro (%SL:>3%) in a template that is not read as formatted stays as typed.
 void check_formatted_macros(std::string_view text, std::size_t line, std::vector<Finding>& out) {
   for (std::size_t at = text.find('%'); at != std::string_view::npos; at = text.find('%', at + 1)) {
@@ -359,9 +368,7 @@ void check_whole_line(const std::vector<std::string>& pieces, std::size_t line,
   std::string text;
   for (const std::string& p : pieces) text += p;
   check_formatted_macros(text, line, out);
-  check_unclosed(text, line, out);
-  check_utf8(text, line, out);
-  if (options.colour) check_typed_heart_codes(text, line, out);
+  check_text(text, line, options, out);
 }
 }  // namespace
 
@@ -388,9 +395,7 @@ std::vector<Finding> lint(ReadFile& tmpl, const LintOptions& options, bool* read
     std::size_t line = 1;
     for (std::string_view text; !(text = reader.next(kFormattedLineLimit)).empty(); ++line) {
       check_formatted_line(text, line, real ? &*real : nullptr, options, out);
-      check_unclosed(text, line, out);
-      check_utf8(text, line, out);
-      if (options.colour) check_typed_heart_codes(text, line, out);
+      check_text(text, line, options, out);
     }
     if (read_failed != nullptr) *read_failed = reader.failed();
     return out;

@@ -3,7 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,26 +16,12 @@ namespace tolvek {
 bool is_shared_directory(const struct stat& dir);
 bool is_trusted_in(const struct stat& dir, uid_t owner);
 
-// Component by component: the entry of the name as given when it exists, or else the directory
-// entry whose name equals the component without regard to case (the first in byte order when
-// several do). nullopt when some component has no match.
-//
-// In a shared directory only an entry of the running user's or of the directory's owner's is
-// taken, the exact name first, and the entries are looked at even when the exact name exists.
-std::optional<std::string> match_existing(const std::string& name);
-
-// The same for a file to be written: an existing file whose name matches is used; otherwise,
-// or where its directories do not match, the name stays as given, to be created. nullopt when
-// the exact name stands in a shared directory but belongs to someone else.
-std::optional<std::string> match_for_output(const std::string& name);
-
-// Tells that the run has just put a file at `path` (a rename into its directory): the view
-// kept of that directory takes the name, and the directory's new modification time as its own.
-void note_written(const std::string& path);
-
-// The same, for a directory held open (a descriptor, or AT_FDCWD) as the file layer's walk
-// holds it (`held`: what the walk found it to be): the entries whose names equal `component`
-// without regard to case, in byte order, and the note of an entry the run has just put there.
+// The entries of a directory held open (a descriptor, or AT_FDCWD) as the file layer's walk
+// holds it, whose names equal `component` without regard to case, in byte order. A
+// directory's listing is kept for the run (within a memory budget), read again when its
+// modification time changes, and told of what the run itself puts there by note_written
+// (`held`: what the walk found the directory to be), so that a batch of outputs into one
+// directory costs a look each, not a read of the whole directory.
 std::vector<std::string> entries_matching(int dir, std::string_view component);
 void note_written(int dir, const struct stat& held, std::string_view entry);
 

@@ -259,7 +259,7 @@ struct Resolved {
   std::string leaf;
   bool leaf_found = false;  // and what fstatat found there, a link not followed
   struct stat leaf_st {};
-  std::string path;  // as walked
+  std::string path;  // as walked: the entries taken, as the directories spell them
 };
 
 // A symbolic link that may be followed: anywhere but in a shared directory, where only a link of
@@ -271,10 +271,6 @@ bool may_follow(const struct stat& link, const HeldDirectory& dir, const std::st
   return dir.trusts(link);
 }
 
-// Walks a name component by component through directories held open (openat with O_NOFOLLOW),
-// deciding about each link and each entry where it stands, and never walking a path string a
-// second time. A directory on the way is opened only as the entry that was looked at (the same
-// device and inode), so that a name swapped meanwhile is refused, not followed.
 // The entry of the held directory that a component of a name given by the board stands for, as
 // DOS finds names: the exact one where it stands, or else the first in byte order whose name
 // equals it without regard to case. In a shared directory only an entry the directory trusts is
@@ -295,6 +291,10 @@ std::string dos_entry(const HeldDirectory& dir, const std::string& part, struct 
   return {};
 }
 
+// Walks a name component by component through directories held open (openat with O_NOFOLLOW),
+// deciding about each link and each entry where it stands, and never walking a path string a
+// second time. A directory on the way is opened only as the entry that was looked at (the same
+// device and inode), so that a name swapped meanwhile is refused, not followed.
 Resolved resolve(const std::string& name, bool for_output) {
   Resolved r;
   // The components still to walk, the last first (each with whether it comes from the name as
@@ -321,6 +321,9 @@ Resolved resolve(const std::string& name, bool for_output) {
     r.path = absolute ? "/" : "";
     return r.dir.held();
   };
+  const auto below = [&r](const std::string& entry) {
+    return r.path + (r.path.empty() || r.path.back() == '/' ? "" : "/") + entry;
+  };
   const auto refuse = [&r] {
     r.refused = true;
     r.dir = HeldDirectory();
@@ -346,8 +349,6 @@ Resolved resolve(const std::string& name, bool for_output) {
     const Part given = todo.back();
     todo.pop_back();
     if (given.name == ".") continue;
-    const std::string exact_next =
-        r.path + (r.path.empty() || r.path.back() == '/' ? "" : "/") + given.name;
     // A directory on the way, as it stands: opened at once (never through a link), and taken
     // when the directory that holds it trusts it; anything else is looked at below.
     if (!todo.empty()) {
@@ -355,7 +356,7 @@ Resolved resolve(const std::string& name, bool for_output) {
           openat(r.dir.fd(), given.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (sub.held() && (given.name == ".." || r.dir.trusts(sub.st()))) {
         r.dir = std::move(sub);
-        r.path = exact_next;
+        r.path = below(given.name);
         continue;
       }
     }
@@ -373,7 +374,6 @@ Resolved resolve(const std::string& name, bool for_output) {
     } else {
       found = fstatat(r.dir.fd(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     }
-    const std::string next = r.path + (r.path.empty() || r.path.back() == '/' ? "" : "/") + part;
     if (found && S_ISLNK(st.st_mode)) {
       if (!may_follow(st, r.dir, r.path) || ++hops > 40) return refuse();
       std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
@@ -381,17 +381,12 @@ Resolved resolve(const std::string& name, bool for_output) {
       if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) return refuse();
       link.resize(static_cast<std::size_t>(n));
       push(link, false);
-      if (link.front() == '/') {
-        r.path = "/";
-        if (names_descriptor()) {
-          r.dir = HeldDirectory();
-          return r;
-        }
-        if (!start(true)) return refuse();
-      } else if (names_descriptor()) {
+      if (link.front() == '/') r.path = "/";
+      if (names_descriptor()) {
         r.dir = HeldDirectory();
         return r;
       }
+      if (link.front() == '/' && !start(true)) return refuse();
       continue;
     }
     if (found && part != ".." && !r.dir.trusts(st)) return refuse();
@@ -400,7 +395,7 @@ Resolved resolve(const std::string& name, bool for_output) {
       r.leaf = part;
       r.leaf_found = found;
       r.leaf_st = st;
-      r.path = next;
+      r.path = below(part);
       return r;
     }
     if (!found) return refuse();
@@ -409,7 +404,7 @@ Resolved resolve(const std::string& name, bool for_output) {
     if (!sub.held() || sub.st().st_dev != st.st_dev || sub.st().st_ino != st.st_ino)
       return refuse();
     r.dir = std::move(sub);
-    r.path = next;
+    r.path = below(part);
   }
   // A name of directories only ("/", "dir/."): no leaf to open.
   return refuse();
@@ -451,14 +446,12 @@ class PosixWriteFile final : public WriteFile {
   PosixWriteFile(int fd, HeldDirectory dir, std::string temp, std::string leaf)
       : fd_(fd), dir_(std::move(dir)), temp_(std::move(temp)), leaf_(std::move(leaf)) {}
   // Armed before the first byte changes: the old bytes are all still there.
-  PosixWriteFile(int fd, std::vector<char> old) : fd_(fd), old_(std::move(old)), in_place_(true) {
+  PosixWriteFile(int fd, const struct stat& st, std::vector<char> old)
+      : fd_(fd), old_(std::move(old)), in_place_(true) {
     const SignalsHeld held;
     pending_restore.fd = fd_;
-    struct stat st {};
-    if (fstat(fd_, &st) == 0) {
-      pending_restore.device = st.st_dev;
-      pending_restore.inode = st.st_ino;
-    }
+    pending_restore.device = st.st_dev;
+    pending_restore.inode = st.st_ino;
     pending_restore.bytes = old_.data();
     pending_restore.size = old_.size();
     pending_restore.written.store(0, std::memory_order_relaxed);
@@ -577,6 +570,16 @@ int make_temp_beside(const HeldDirectory& dir, const std::string& leaf, std::str
   return -1;
 }
 
+// Tries `call` (true when done) for two seconds at most, as long as it fails with errno `again`.
+template <typename Call>
+bool for_two_seconds(int again, Call call) {
+  for (int attempt = 0;; ++attempt) {
+    if (call()) return true;
+    if ((errno != again && errno != EINTR) || attempt == 39) return false;
+    pause_for(0.05);
+  }
+}
+
 // Whether a failure to make a file says that the directory takes no new one, so that an
 // existing output may still be rewritten in place. Anything else (no descriptors left, a name
 // too long) is a failure of its own.
@@ -625,7 +628,8 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<WriteFile> open_standard_output() override { return standard_output_file(); }
 
   std::string found_name(const std::string& name) override {
-    return match_existing(name).value_or(name);
+    const Resolved found = resolve(name, false);
+    return found.refused || found.descriptor >= 0 ? name : found.path;
   }
 
   std::string absolute(const std::string& name) override {
@@ -715,12 +719,8 @@ class PosixFileSystem final : public FileSystem {
   // Two runs never rewrite one output at once: each holds its lock, waited for two seconds at
   // most. The new bytes go over the old ones, the rest is cut only at the end.
   static std::unique_ptr<WriteFile> rewrite_in_place(int fd) {
-    bool locked = false;
-    for (int attempt = 0; attempt < 40 && !locked; ++attempt) {
-      locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
-      if (!locked && errno != EWOULDBLOCK && errno != EINTR) break;
-      if (!locked) pause_for(0.05);
-    }
+    const bool locked =
+        for_two_seconds(EWOULDBLOCK, [fd] { return flock(fd, LOCK_EX | LOCK_NB) == 0; });
     struct stat st {};
     std::optional<std::vector<char>> old;
     if (locked && fstat(fd, &st) == 0) old = old_bytes(fd, st);
@@ -728,7 +728,7 @@ class PosixFileSystem final : public FileSystem {
       ::close(fd);
       return nullptr;
     }
-    return std::make_unique<PosixWriteFile>(fd, std::move(*old));
+    return std::make_unique<PosixWriteFile>(fd, st, std::move(*old));
   }
 
   // A name for one of the process's descriptors is written through it.
@@ -749,12 +749,10 @@ class PosixFileSystem final : public FileSystem {
   static std::unique_ptr<WriteFile> open_device(int dir, const char* leaf,
                                                 const TemplateIdentity& template_id) {
     int fd = -1;
-    for (int attempt = 0; attempt < 40; ++attempt) {
-      fd = openat(dir, leaf, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-      if (fd >= 0 || errno != ENXIO) break;
-      pause_for(0.05);
-    }
-    if (fd < 0) return nullptr;
+    if (!for_two_seconds(ENXIO, [&] {
+          return (fd = openat(dir, leaf, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)) >= 0;
+        }))
+      return nullptr;
     struct stat st {};
     const int flags = fcntl(fd, F_GETFL);
     if (fstat(fd, &st) != 0 || template_id.is(st) || S_ISREG(st.st_mode) || flags < 0 ||
