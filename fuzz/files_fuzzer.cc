@@ -30,9 +30,8 @@ const fs::path& scratch() {
 }
 
 // The names an input may use, in the board and beside it ("../OUT" leaves it).
-const char* const kNames[] = {"A",   "a",     "D",   "D/A",   "D/a",  "E",
-                              "E/A", "D/E",   "S",   "S/A",   "S/a",  "../OUT",
-                              ".",   "D/../A", "E/..", "S/D/A"};
+const char* const kNames[] = {"A", "a",   "D",   "D/A",    "D/a", "E",      "E/A",  "D/E",
+                              "S", "S/A", "S/a", "../OUT", ".",   "D/../A", "E/..", "S/D/A"};
 constexpr std::size_t kNameCount = sizeof kNames / sizeof kNames[0];
 
 // Every regular file under the scratch board and beside it, by its path, with its bytes; the
@@ -68,16 +67,28 @@ void change(std::uint8_t op, std::uint8_t a, std::uint8_t b) {
       }
       break;
     }
-    case 1: ::mkdir(x.c_str(), 0755); break;
+    case 1:
+      ::mkdir(x.c_str(), 0755);
+      break;
     case 2: {
       [[maybe_unused]] const int made = ::symlink(kNames[b % kNameCount], x.c_str());
       break;
     }
-    case 3: ::link(y.c_str(), x.c_str()); break;
-    case 4: ::rename(x.c_str(), y.c_str()); break;
-    case 5: ::unlink(x.c_str()); break;
-    case 6: ::rmdir(x.c_str()); break;
-    case 7: ::chmod(x.c_str(), (b & 1) ? 01777 : 0755); break;
+    case 3:
+      ::link(y.c_str(), x.c_str());
+      break;
+    case 4:
+      ::rename(x.c_str(), y.c_str());
+      break;
+    case 5:
+      ::unlink(x.c_str());
+      break;
+    case 6:
+      ::rmdir(x.c_str());
+      break;
+    case 7:
+      ::chmod(x.c_str(), (b & 1) ? 01777 : 0755);
+      break;
   }
 }
 }  // namespace

@@ -45,8 +45,8 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, std::string> environment;
   std::vector<std::string> opened;  // every name asked for, in order
   bool fail_writes = false;
-  bool fail_close = false;  // closing fails, and the entry stays as it was
-  std::size_t read_chunk = 1 << 20;  // the most a read of an opened file hands out
+  bool fail_close = false;                         // closing fails, and the entry stays as it was
+  std::size_t read_chunk = 1 << 20;                // the most a read of an opened file hands out
   std::map<std::string, std::size_t> read_errors;  // a file's reads fail from this byte on
 
   std::unique_ptr<ReadFile> open_read(const std::string& name) override;

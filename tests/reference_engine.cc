@@ -1,8 +1,8 @@
 #include "reference_engine.h"
 
+#include "driver/textops.h"
 #include "expand/engine.h"
 #include "expand/format.h"
-#include "driver/textops.h"
 #include "expand/user_macros.h"
 #include "fakes.h"
 #include "io/dos_text.h"

@@ -225,9 +225,9 @@ TEST(ReferenceEngine, WholeTemplatesGiveTheSameBytes) {
 // formats, colons and '%' at the ends of lines among the ways a file ends them.
 TEST(ReferenceEngine, FormattedWholeTemplatesGiveTheSameBytes) {
   std::mt19937 rng(20261225);
-  static const char* const tokens[] = {"%SL:>4%", "%NAME:*^20%", "%TIME:hh:mm|>9%", "%RATIO:.1%",
-                                       "%DATE%",  "%SL:x%",      "%NOTE%",          "% %",
-                                       "%NAME:",  "%C_FREE_MBD:08.3%"};
+  static const char* const tokens[] = {
+      "%SL:>4%", "%NAME:*^20%", "%TIME:hh:mm|>9%", "%RATIO:.1%",       "%DATE%", "%SL:x%",
+      "%NOTE%",  "% %",         "%NAME:",          "%C_FREE_MBD:08.3%"};
   for (const char* board : kBoards) {
     EngineAndReference t(board);
     t.engine.set_formatted(true);

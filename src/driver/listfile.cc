@@ -1,8 +1,8 @@
 #include "driver/listfile.h"
 
 #include "base/ascii.h"
-#include "expand/process_file.h"
 #include "driver/textops.h"
+#include "expand/process_file.h"
 #include "io/dos_text.h"
 
 namespace tolvek {

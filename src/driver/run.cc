@@ -13,8 +13,8 @@
 namespace tolvek {
 
 namespace {
-Failure run_mode(const Options& o, const ListFile& list, const HostData& host,
-                 Expander& expander, FileSystem& fs) {
+Failure run_mode(const Options& o, const ListFile& list, const HostData& host, Expander& expander,
+                 FileSystem& fs) {
   if (o.makedls) {
     const std::string_view gfilesdir = host.syscfg.text(field(kConfigrec, "gfilesdir"));
     if (Failure f = process_file("UPLOAD.INP", join_dir(gfilesdir, "UPLOAD.MSG"), expander, fs))

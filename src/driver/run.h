@@ -43,7 +43,6 @@ inline constexpr std::string_view kFullUsage =
     "  bad list line   4 template   5 output cannot be opened   6 output not written\n"
     "  7 out of memory   255 /?\n";
 
-
 // Returns the exit code. The banner and the messages go to `console`; when the screen itself
 // goes to standard output (/O:-), the banner is left out and the messages go to `errors`.
 int run(std::span<const std::string_view> args, FileSystem& fs, Clock& clock, DiskSpace& disks,

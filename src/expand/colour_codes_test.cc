@@ -102,13 +102,18 @@ TEST(ColourCodes, Rules) {
 TEST(ColourCodes, CallerWithoutAnsi) {
   CallerColours plain = kDefault;
   plain.ansi = false;
-  EXPECT_EQ(render("A\x03" "1B|#2C|12D|17E\r\n\x03\r\n\x1b[0m|x", plain),
+  EXPECT_EQ(render("A\x03"
+                   "1B|#2C|12D|17E\r\n\x03\r\n\x1b[0m|x",
+                   plain),
             "ABCDE\r\n\x03\r\n\x1b[0m|x");
 }
 
 // A code cut between two writes is the same code.
 TEST(ColourCodes, PiecesMeetAnywhere) {
-  const std::string text = "a\x03" "1b|#2c|12d|17e||3\r\nf\x03\r\ng|#\r\n\x03" "2h|1";
+  const std::string text =
+      "a\x03"
+      "1b|#2c|12d|17e||3\r\nf\x03\r\ng|#\r\n\x03"
+      "2h|1";
   const std::string whole = render(text);
   for (std::size_t cut = 0; cut <= text.size(); ++cut) {
     for (std::size_t cut2 = cut; cut2 <= text.size(); ++cut2) {

@@ -56,8 +56,7 @@ std::string with_separator(std::string dir) {
 // pattern with %n replaced by the node (WWIV_INSTANCE), absolute against the main directory;
 // or else the directory of the hand-off file named on the command line.
 std::optional<std::string> node_tempdir(const std::optional<std::string>& format,
-                                        const std::optional<std::string>& handoff,
-                                        FileSystem& fs) {
+                                        const std::optional<std::string>& handoff, FileSystem& fs) {
   const std::optional<std::string> instance = fs.env("WWIV_INSTANCE");
   if (format && instance) {
     const std::string dir = node_directory(*format, std::to_string(decimal16(*instance)));

@@ -267,12 +267,13 @@ void check_formatted_line(std::string_view text, std::size_t line, Expander* rea
     } else if (macro >= 0 &&
                !well_formed(kMacros[static_cast<std::size_t>(macro)], t.after_colon, t.has_colon)) {
       ValueFormat format;
-      const bool precision = parse_value_format(t.after_colon, format) &&
-                             format.precision <= kFormatCeiling;
-      out.push_back({line, at + 1,
-                     std::string(token) + " stays as typed: " +
-                         (precision ? "a whole number takes no precision"
-                                    : "\"" + std::string(t.after_colon) + "\" is no format for it")});
+      const bool precision =
+          parse_value_format(t.after_colon, format) && format.precision <= kFormatCeiling;
+      out.push_back(
+          {line, at + 1,
+           std::string(token) + " stays as typed: " +
+               (precision ? "a whole number takes no precision"
+                          : "\"" + std::string(t.after_colon) + "\" is no format for it")});
     } else if (macro >= 0) {
       at += t.size;
       continue;
@@ -295,7 +296,7 @@ namespace {
 std::size_t utf8_at(std::string_view text, std::size_t at, char32_t& cp) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char b = byte(at);
-  const std::size_t size = b < 0x80          ? 1
+  const std::size_t size = b < 0x80           ? 1
                            : (b >> 5) == 0x06 ? 2
                            : (b >> 4) == 0x0E ? 3
                            : (b >> 3) == 0x1E ? 4

@@ -143,7 +143,9 @@ TEST(Lint, WidthWithABoard) {
             V{"1:1: the line is 25 columns wide when expanded, more than 23"});
   EXPECT_EQ(screen_width("\x1B[0;1;36mab\x1B[2Jc\r\n"), 3u);
   // Colour codes take no column; a tab goes on to the next multiple of 8.
-  EXPECT_EQ(screen_width("\x03" "1ab|#2c|12d|17|x\x03\x7f\r\n"), 6u);
+  EXPECT_EQ(screen_width("\x03"
+                         "1ab|#2c|12d|17|x\x03\x7f\r\n"),
+            6u);
   EXPECT_EQ(screen_width("ab\tc\t\td"), 25u);
 }
 

@@ -14,7 +14,8 @@ std::string slurp(const std::string& path) {
 
 HostData sample_board() {
   Board board;
-  EXPECT_FALSE(parse_board(slurp(TOLVEK_SOURCE_DIR "/examples/board/board.txt"), "board.txt", board));
+  EXPECT_FALSE(
+      parse_board(slurp(TOLVEK_SOURCE_DIR "/examples/board/board.txt"), "board.txt", board));
   return host_data(board);
 }
 

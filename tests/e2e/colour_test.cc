@@ -21,12 +21,18 @@ sysstatus = 3
 usernum = 1
 )";
 
-const char* const kTemplate = "A\x03" "1%SL%\x03" "0 B|#2%NAME%|12\n";
+const char* const kTemplate =
+    "A\x03"
+    "1%SL%\x03"
+    "0 B|#2%NAME%|12\n";
 // What /A makes of it: the name's code too, as the host's display sees the file.
 const char* const kColoured =
     "A\x1b[0;36;40;1m5\x1b[0;37;40m B\x1b[0;33;40;1mAL\x1b[0;37;44;1mX\x1b[0;31;44;1m\r"
     "\x1b[0;37;40m\n\x1b[0m";
-const char* const kPlain = "A\x03" "15\x03" "0 B|#2AL|#4X|12\r\n";
+const char* const kPlain =
+    "A\x03"
+    "15\x03"
+    "0 B|#2AL|#4X|12\r\n";
 
 class ColourTest : public ::testing::Test {
  protected:

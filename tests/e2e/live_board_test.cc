@@ -145,9 +145,9 @@ TEST_F(LiveBoardTest, SignalsLeaveThePreviousScreen) {
     bool ignored_by_host = false;
   };
   std::vector<Case> cases;
-  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                  SIGIO, SIGSYS, SIGPWR, SIGRTMIN, SIGRTMIN + 7, SIGRTMAX, SIGXCPU, SIGABRT,
-                  SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP})
+  for (int sig : {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1,  SIGUSR2,      SIGALRM,  SIGVTALRM,
+                  SIGPROF, SIGIO,   SIGSYS,  SIGPWR,  SIGRTMIN, SIGRTMIN + 7, SIGRTMAX, SIGXCPU,
+                  SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,   SIGTRAP})
     cases.push_back({sig, 128 + sig});
   cases.push_back({SIGXFSZ, 0});
   cases.push_back({SIGHUP, 0, true});

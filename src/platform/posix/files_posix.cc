@@ -616,7 +616,6 @@ std::optional<std::vector<char>> old_bytes(int fd, const struct stat& st) {
 
 class PosixFileSystem final : public FileSystem {
  public:
-
   std::unique_ptr<ReadFile> open_read(const std::string& name) override {
     return open(name, false);
   }
