@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
     Expander expander(ValueContext{host, system_clock(), disks});
     std::unique_ptr<ReadFile> in = fs.open_read(argv[i]);
     if (!in) return std::fprintf(stderr, "can't open %s\n", argv[i]), 1;
-    Discard out;
+    Discard discard;
+    FileSink out(discard);
     expand_text(*in, out, expander);
     // Lines: the line feeds of the template, and a last line without one.
     std::unique_ptr<ReadFile> again = fs.open_read(argv[i]);

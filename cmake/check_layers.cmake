@@ -1,9 +1,10 @@
 # Fails when a source file includes a header of a layer above its own. The layers, lowest first:
-#   base -> platform -> io -> host -> expand -> driver | tools (driver and tools side by side)
+#   base -> platform -> io -> host -> expand -> render -> driver | tools (driver and tools side
+#   by side)
 # A file's layer is the first folder of its path below src/. Tests (*_test.cc) may reach any
 # layer and are not checked.
 #   cmake -DSOURCE_DIR=src -P cmake/check_layers.cmake
-set(layers base platform io host expand driver tools)
+set(layers base platform io host expand render driver tools)
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.cc ${SOURCE_DIR}/*.h)
 set(violations "")
 foreach(source IN LISTS sources)
@@ -20,7 +21,7 @@ foreach(source IN LISTS sources)
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^#include \"([^/\"]+)/.*" "\\1" target "${line}")
     list(FIND layers "${target}" target_rank)
-    # driver and tools both stand on expand: neither includes the other.
+    # driver and tools both stand on render: neither includes the other.
     if(target_rank GREATER rank OR (layer STREQUAL "tools" AND target STREQUAL "driver"))
       string(APPEND violations "  ${source} (${layer}) includes ${target}: ${line}\n")
     endif()

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "expand/colour_codes.h"
+#include "render/colour_codes.h"
 
 namespace {
 std::string render(const tolvek::CallerColours& colours, std::string_view text, std::size_t cut) {

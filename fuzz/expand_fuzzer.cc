@@ -26,6 +26,25 @@ std::string_view take(std::string_view& in) {
 std::span<const std::uint8_t> bytes(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
+
+// Keeps what it is handed, and traps on a value's stretch out of order or outside a write.
+class CheckedSink final : public tolvek::Sink {
+ public:
+  explicit CheckedSink(std::string& bytes) : Sink(true), bytes_(bytes) {}
+  bool write(std::string_view text, std::span<const tolvek::ValueSpan> values) override {
+    std::size_t at = 0;
+    for (const tolvek::ValueSpan& v : values) {
+      if (v.begin < at || v.end <= v.begin || v.end > text.size()) __builtin_trap();
+      at = v.end;
+    }
+    bytes_.append(text);
+    return true;
+  }
+  bool close() override { return true; }
+
+ private:
+  std::string& bytes_;
+};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -80,5 +99,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (process_file("IN", "OUT", whole, fs) || fs.files["OUT"] != expected ||
       disks4.queries != disks2.queries || clock4.timer_reads != clock2.timer_reads)
     __builtin_trap();
+
+  // Through a stage told the values apart, plain and formatted: the same bytes, and the values'
+  // stretches in order within what each write hands on.
+  for (const bool as_formatted : {false, true}) {
+    FakeClock clock5;
+    FakeDisks disks5;
+    disks5.bytes = disks1.bytes;
+    Expander staged(ValueContext{host, clock5, disks5});
+    staged.set_formatted(as_formatted);
+    std::string bytes;
+    const StageFor stage = [&bytes](WriteFile&) { return std::make_unique<CheckedSink>(bytes); };
+    MemoryFileSystem fs5;
+    fs5.files["IN"] = std::string(in);
+    fs5.read_chunk = fs.read_chunk;
+    if (as_formatted) {
+      FakeClock clock6;
+      FakeDisks disks6;
+      disks6.bytes = disks1.bytes;
+      Expander plain(ValueContext{host, clock6, disks6});
+      plain.set_formatted(true);
+      if (process_file("IN", "OUT", plain, fs)) __builtin_trap();
+    }
+    if (process_file("IN", "OUT", staged, fs5, stage) || bytes != fs.files["OUT"]) __builtin_trap();
+  }
   return 0;
 }

@@ -103,4 +103,17 @@ std::optional<std::string> MemoryFileSystem::env(const char* name) {
   return it->second;
 }
 
+bool MarkingSink::write(std::string_view text, std::span<const ValueSpan> values) {
+  std::size_t at = 0;
+  for (const ValueSpan& v : values) {
+    marked_.append(text.substr(at, v.begin - at));
+    marked_ += v.typed ? '{' : '[';
+    marked_.append(text.substr(v.begin, v.end - v.begin));
+    marked_ += v.typed ? '}' : ']';
+    at = v.end;
+  }
+  marked_.append(text.substr(at));
+  return true;
+}
+
 }  // namespace tolvek

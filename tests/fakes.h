@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "io/sink.h"
 #include "platform/clock.h"
 #include "platform/disk.h"
 #include "platform/files.h"
@@ -56,6 +57,21 @@ class MemoryFileSystem : public FileSystem {
   std::optional<std::string> env(const char* name) override;
   // Names are absolute under "/board".
   std::string absolute(const std::string& name) override;
+};
+
+// A sink that tells values apart and keeps what it is handed in `marked`, each value bracketed:
+// "[50]", typed text "{JOHN SMITH}"; closing it appends "<closed>".
+class MarkingSink final : public Sink {
+ public:
+  explicit MarkingSink(std::string& marked) : Sink(true), marked_(marked) {}
+  bool write(std::string_view text, std::span<const ValueSpan> values) override;
+  bool close() override {
+    marked_ += "<closed>";
+    return true;
+  }
+
+ private:
+  std::string& marked_;
 };
 
 // A ReadFile over a string, handing out at most `chunk` bytes a read.

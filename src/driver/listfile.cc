@@ -58,9 +58,9 @@ Failure read_list(const std::string& listname, FileSystem& fs, ListFile& list) {
   return {};
 }
 
-Failure run_list(const ListFile& list, Expander& expander, FileSystem& fs) {
+Failure run_list(const ListFile& list, Expander& expander, FileSystem& fs, const StageFor& stage) {
   for (const ListEntry& entry : list.entries) {
-    if (Failure f = process_file(entry.fn, entry.fn1, expander, fs)) return f;
+    if (Failure f = process_file(entry.fn, entry.fn1, expander, fs, stage)) return f;
   }
   return list.error;
 }

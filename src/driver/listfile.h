@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/exit_status.h"
-#include "expand/engine.h"
+#include "expand/process_file.h"
 #include "platform/files.h"
 
 namespace tolvek {
@@ -43,6 +43,7 @@ struct ListFile {
 Failure read_list(const std::string& listname, FileSystem& fs, ListFile& list);
 
 // Expands the pairs in order, then ends with the list's own failure, if any.
-Failure run_list(const ListFile& list, Expander& expander, FileSystem& fs);
+Failure run_list(const ListFile& list, Expander& expander, FileSystem& fs,
+                 const StageFor& stage = {});
 
 }  // namespace tolvek

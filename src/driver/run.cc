@@ -5,24 +5,25 @@
 
 #include "driver/listfile.h"
 #include "driver/options.h"
-#include "expand/colour_codes.h"
 #include "expand/engine.h"
 #include "expand/process_file.h"
 #include "host/read_data.h"
+#include "render/colour_codes.h"
 
 namespace tolvek {
 
 namespace {
 Failure run_mode(const Options& o, const ListFile& list, const HostData& host, Expander& expander,
-                 FileSystem& fs) {
+                 FileSystem& fs, const StageFor& stage) {
   if (o.makedls) {
     const std::string_view gfilesdir = host.syscfg.text(field(kConfigrec, "gfilesdir"));
-    if (Failure f = process_file("UPLOAD.INP", join_dir(gfilesdir, "UPLOAD.MSG"), expander, fs))
+    if (Failure f =
+            process_file("UPLOAD.INP", join_dir(gfilesdir, "UPLOAD.MSG"), expander, fs, stage))
       return f;
-    return process_file("DOWNLOAD.INP", join_dir(gfilesdir, "DOWNLOAD.MSG"), expander, fs);
+    return process_file("DOWNLOAD.INP", join_dir(gfilesdir, "DOWNLOAD.MSG"), expander, fs, stage);
   }
-  if (o.uselist != 0) return run_list(list, expander, fs);
-  return process_file(o.infn, o.outfn, expander, fs);
+  if (o.uselist != 0) return run_list(list, expander, fs, stage);
+  return process_file(o.infn, o.outfn, expander, fs, stage);
 }
 }  // namespace
 
@@ -64,8 +65,13 @@ int run(std::span<const std::string_view> args, FileSystem& fs, Clock& clock, Di
       Expander expander(ValueContext{host, clock, disks});
       expander.set_formatted(options.formatted);
       // With /A every output is written through the caller's colours.
-      ColouredOutputs coloured(fs, caller_colours(host));
-      failure = run_mode(options, list, host, expander, options.colour ? coloured : fs);
+      StageFor stage;
+      if (options.colour) {
+        stage = [colours = caller_colours(host)](WriteFile& out) {
+          return std::make_unique<ColourStage>(out, colours);
+        };
+      }
+      failure = run_mode(options, list, host, expander, fs, stage);
     }
   } catch (const std::bad_alloc&) {
     // Unwinding has discarded the output being written; the previous one stays.

@@ -24,20 +24,20 @@ std::size_t Expander::expand_lines(std::string_view lines, DosTextWriter& out) {
   return one_pass_.expand_lines(lines, out, counts_.whole_lines);
 }
 
-void Expander::expand(std::string& line) {
+void Expander::expand(std::string& line, std::vector<ValueSpan>* values) {
   if (formatted_) {
-    formatter_.expand(line);
+    formatter_.expand(line, values);
     return;
   }
   const std::size_t count = positions_of<'%'>(line.data(), line.size(), percents_);
   if (count < 2) return;  // no stretch: nothing to replace
   if (one_pass_.take_piece(line.data(), line.data() + line.size(), percents_.data(), count)) {
     ++counts_.one_pass_pieces;
-    one_pass_.expand(line);
+    one_pass_.expand(line, values);
     return;
   }
   ++counts_.full_rule_pieces;
-  full_rules_.expand(line, percents_, count);
+  full_rules_.expand(line, percents_, count, values);
 }
 
 }  // namespace tolvek

@@ -36,7 +36,8 @@ class Expander {
 
   // Runs the macro list over a line piece that holds a '%'; in formatted mode, the line's
   // macros from left to right (expand/formatted.h).
-  void expand(std::string& line);
+  // `values`, when given, gets the stretches of the expanded line that values gave.
+  void expand(std::string& line, std::vector<ValueSpan>* values = nullptr);
 
   // Expands whole lines from the start of `lines` (template bytes as read: from the start of a
   // line, carriage returns included, free of Ctrl-Z) and writes them to `out` as DOS text, for

@@ -55,7 +55,7 @@ Formatter::Formatter(const ValueContext& ctx, const FixedValues& fixed, MacroVal
   }
 }
 
-void Formatter::expand(std::string& line) {
+void Formatter::expand(std::string& line, std::vector<ValueSpan>* values) {
   std::string& out = out_;
   out.clear();
   std::size_t copied = 0;
@@ -66,7 +66,10 @@ void Formatter::expand(std::string& line) {
     if (macro >= 0 &&
         lay(static_cast<std::size_t>(macro), t.after_colon, t.has_colon, false, laid)) {
       out.append(line, copied, at - copied);
+      const std::size_t begin = out.size();
       append_laid(laid, out);
+      if (values != nullptr && out.size() != begin)
+        values->push_back({begin, out.size(), kMacros[static_cast<std::size_t>(macro)].typed});
       copied = at += t.size;
       continue;
     }
@@ -91,7 +94,11 @@ std::size_t Formatter::expand_lines(std::string_view lines, DosTextWriter& out,
     if (lf == end || *lf != '\n') break;
     const auto size = static_cast<std::size_t>(content_end - text);
     if (size + 1 > kFormattedLineLimit) break;
-    expand_line({text, size}, out);
+    if (out.marks_values()) {
+      expand_line<true>({text, size}, out);
+    } else {
+      expand_line<false>({text, size}, out);
+    }
     out.write_verbatim("\r\n");
     text = lf + 1;
     ++taken_lines;
@@ -102,6 +109,7 @@ std::size_t Formatter::expand_lines(std::string_view lines, DosTextWriter& out,
 // The line without its end, straight from the read buffer (16 bytes after it may be read): the
 // text between the macros as it stands (it holds no CR or LF), each value as DOS text, laid out
 // in the write buffer.
+template <bool kMarks>
 void Formatter::expand_line(std::string_view line, DosTextWriter& out) {
   const char* const s = line.data();
   const char* const end = s + line.size();
@@ -120,14 +128,21 @@ void Formatter::expand_line(std::string_view line, DosTextWriter& out) {
       // Room for the blocks' overshoot too.
       char* to =
           line_feed_[static_cast<std::size_t>(macro)] ? nullptr : out.room(before + size + 32);
+      [[maybe_unused]] const bool typed = kMacros[static_cast<std::size_t>(macro)].typed;
       if (to != nullptr) {
         to = copy_blocks(to, s + copied, before);
-        out.advance(put_laid(to, laid, size));
+        char* const value_end = put_laid(to, laid, size);
+        if constexpr (kMarks) out.mark_value(to, value_end, typed);
+        out.advance(value_end);
       } else {
         out.write_verbatim({s + copied, before});
         formatted_.clear();
         append_laid(laid, formatted_);
-        out.write(formatted_);
+        if constexpr (kMarks) {
+          out.write_value(formatted_, typed);
+        } else {
+          out.write(formatted_);
+        }
       }
       copied = at + t.size;
       p = s + copied;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "expand/formatted.h"
 #include "expand/macro_values.h"
@@ -24,7 +25,8 @@ class Formatter {
 
   // Replaces each '%' that begins a macro token by its value, and goes on after it; any other
   // '%' stays and the search goes on at the next character. Values are never searched.
-  void expand(std::string& line);
+  // `values`, when given, gets the stretches of the line that values gave.
+  void expand(std::string& line, std::vector<ValueSpan>* values = nullptr);
 
   // Expands whole lines from the start of `lines` (template bytes as read: from the start of a
   // line, carriage returns included, free of Ctrl-Z, 16 bytes after them that may be read, as
@@ -42,6 +44,7 @@ class Formatter {
     bool number;                // aligns right by default
     bool simple;  // the format neither cuts nor puts zeros after a sign, and is 16 wide at most
   };
+  template <bool kMarks>  // the values written marked for the writer's sink
   void expand_line(std::string_view line, DosTextWriter& out);
   // `in_line`: 16 bytes after the start of `after_colon` may be read.
   bool lay(std::size_t macro, std::string_view after_colon, bool has_colon, bool in_line,

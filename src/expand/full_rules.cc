@@ -13,6 +13,29 @@ bool can_start_keyword(char c) {
   return fold(c) >= 'A' && fold(c) <= 'Z';
 }
 
+// Brings the values' stretches of a line up to date when `size` bytes at `pos` become `value`: a
+// stretch cut by them keeps what is left of it, and the value is one of its own.
+void replace_spans(std::vector<ValueSpan>& spans, std::size_t pos, std::size_t size,
+                   std::size_t value, bool typed) {
+  const std::size_t end = pos + size;
+  std::vector<ValueSpan> kept;
+  kept.reserve(spans.size() + 2);
+  bool placed = false;
+  const auto place = [&] {
+    if (!placed && value != 0) kept.push_back({pos, pos + value, typed});
+    placed = true;
+  };
+  for (const ValueSpan& s : spans) {
+    if (s.begin < pos) kept.push_back({s.begin, std::min(s.end, pos), s.typed});
+    if (s.end > end) {
+      place();
+      kept.push_back({std::max(s.begin, end) - size + value, s.end - size + value, s.typed});
+    }
+  }
+  place();
+  spans.swap(kept);
+}
+
 bool folded_equal(const char* text, std::string_view keyword) {
   for (std::size_t i = 0; i < keyword.size(); ++i) {
     if (fold(text[i]) != keyword[i]) return false;
@@ -91,6 +114,7 @@ void FullRules::replace(std::string& line, std::size_t at, std::size_t macro,
   const std::size_t name_size = kMacros[macro].name.size();
   const std::uint32_t pos = marks_[at].pos;
   line.replace(pos, name_size, value);
+  if (spans_ != nullptr) replace_spans(*spans_, pos, name_size, value.size(), kMacros[macro].typed);
   const auto delta = static_cast<std::uint32_t>(value.size() - name_size);  // wraps when shrinking
   const bool typed = kMacros[macro].typed && !value.empty();
   if (!typed_.empty() || typed) {
@@ -116,8 +140,9 @@ void FullRules::replace(std::string& line, std::size_t at, std::size_t macro,
 }
 
 void FullRules::expand(std::string& line, const std::vector<std::uint32_t>& percents,
-                       std::size_t count) {
+                       std::size_t count, std::vector<ValueSpan>* values) {
   typed_.clear();
+  spans_ = values;
   scan(line, percents.data(), count);
   std::size_t next = 0;                             // the first list position not yet searched
   std::size_t open_group = kDrivePrechecks.size();  // the drive group whose pre-check held

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "expand/macro_values.h"
+#include "io/sink.h"
 
 namespace tolvek {
 
@@ -28,8 +29,10 @@ class FullRules {
  public:
   FullRules(const FixedValues& fixed, MacroValues& values) : fixed_(fixed), values_(values) {}
 
-  // Expands a piece whose `count` '%' stand at the offsets `percents`.
-  void expand(std::string& piece, const std::vector<std::uint32_t>& percents, std::size_t count);
+  // Expands a piece whose `count` '%' stand at the offsets `percents`; `values`, when given,
+  // gets the stretches of the piece that values gave.
+  void expand(std::string& piece, const std::vector<std::uint32_t>& percents, std::size_t count,
+              std::vector<ValueSpan>* values = nullptr);
 
  private:
   void scan(const std::string& line, const std::uint32_t* percents, std::size_t count);
@@ -56,6 +59,7 @@ class FullRules {
     std::uint32_t begin, end;
   };
   std::vector<Range> typed_;
+  std::vector<ValueSpan>* spans_ = nullptr;  // the values' stretches, when asked for
   std::string value_;
 };
 

@@ -136,29 +136,38 @@ bool OnePassScanner::take_piece(const char* text, const char* end, const std::ui
   return true;
 }
 
-// Puts what stands from `from` up to each macro found in `text`, then its value; returns where
-// the text after the last of them begins.
-template <class Put>
+// Puts what stands from `from` up to each macro found in `text`, then its value (put_value,
+// with the macro); returns where the text after the last of them begins.
+template <class Put, class PutValue>
 TOLVEK_INLINE const char* OnePassScanner::emit(const Hit* hits, std::size_t count, const char* text,
-                                               const char* from, Put put) const {
+                                               const char* from, Put put,
+                                               PutValue put_value) const {
   for (std::size_t h = 0; h < count; ++h) {
     const Hit hit = hits[h];
     const Entry& e = macros_[hit.macro];
     put(from, text + hit.at);
-    put(e.value.data(), e.value.data() + e.value.size());
+    put_value(e.value.data(), e.value.data() + e.value.size(), hit.macro);
     from = text + hit.at + e.name_size;
   }
   return from;
 }
 
-void OnePassScanner::expand(std::string& piece) {
+void OnePassScanner::expand(std::string& piece, std::vector<ValueSpan>* values) {
   if (hit_count_ == 0) return;
   std::string& out = out_;
   out.clear();
   const char* const end = piece.data() + piece.size();
+  const auto put = [&](const char* b, const char* e) {
+    out.append(b, static_cast<std::size_t>(e - b));
+  };
   const char* rest =
-      emit(hits_.data(), hit_count_, piece.data(), piece.data(),
-           [&](const char* b, const char* e) { out.append(b, static_cast<std::size_t>(e - b)); });
+      emit(hits_.data(), hit_count_, piece.data(), piece.data(), put,
+           [&](const char* b, const char* e, std::size_t macro) {
+             if (values != nullptr && b != e)
+               values->push_back({out.size(), out.size() + static_cast<std::size_t>(e - b),
+                                  kMacros[macro].typed});
+             put(b, e);
+           });
   out.append(rest, static_cast<std::size_t>(end - rest));
   piece.swap(out);
 }
@@ -186,6 +195,14 @@ OnePassScanner::PieceScan OnePassScanner::scan_pieces(const char* text, std::siz
 
 std::size_t OnePassScanner::expand_lines(std::string_view lines, DosTextWriter& out,
                                          std::uint64_t& taken_lines) {
+  return out.marks_values() ? expand_lines<true>(lines, out, taken_lines)
+                            : expand_lines<false>(lines, out, taken_lines);
+}
+
+// kMarks: the values written are marked for the writer's sink.
+template <bool kMarks>
+std::size_t OnePassScanner::expand_lines(std::string_view lines, DosTextWriter& out,
+                                         std::uint64_t& taken_lines) {
   if (lines.empty()) return 0;
   const char* const begin = lines.data();
   const char* const end = begin + lines.size();
@@ -193,6 +210,13 @@ std::size_t OnePassScanner::expand_lines(std::string_view lines, DosTextWriter& 
   const char* pending = begin;  // read and not yet written: it stands in the output as it is
   const auto put = [&out](const char* b, const char* e) {
     out.write_verbatim({b, static_cast<std::size_t>(e - b)});
+  };
+  const auto put_value = [&](const char* b, const char* e, [[maybe_unused]] std::size_t macro) {
+    if constexpr (kMarks) {
+      out.write_value_verbatim({b, static_cast<std::size_t>(e - b)}, kMacros[macro].typed);
+    } else {
+      put(b, e);
+    }
   };
   // The serial numbers of the lines, and where their hits go, kept here for the loop.
   std::uint64_t serial = serial_;
@@ -240,11 +264,17 @@ std::size_t OnePassScanner::expand_lines(std::string_view lines, DosTextWriter& 
       char* to = out.room(size);
       const auto write = [&](const Hit* first, std::size_t count) {
         if (to != nullptr) {
-          pending = emit(first, count, text, pending, [&to](const char* b, const char* e) {
+          const auto copy = [&to](const char* b, const char* e) {
             to = copy_blocks(to, b, static_cast<std::size_t>(e - b));
-          });
+          };
+          pending = emit(first, count, text, pending, copy,
+                         [&](const char* b, const char* e, [[maybe_unused]] std::size_t macro) {
+                           [[maybe_unused]] char* const value = to;
+                           copy(b, e);
+                           if constexpr (kMarks) out.mark_value(value, to, kMacros[macro].typed);
+                         });
         } else {
-          pending = emit(first, count, text, pending, put);
+          pending = emit(first, count, text, pending, put, put_value);
         }
       };
       if (pieces) {

@@ -41,8 +41,9 @@ class OnePassScanner {
   // offsets `percents`. When it does, its values are taken, and expand() writes it expanded.
   bool take_piece(const char* text, const char* end, const std::uint32_t* percents,
                   std::size_t count);
-  // The piece that take_piece took, expanded in place.
-  void expand(std::string& piece);
+  // The piece that take_piece took, expanded in place; `values`, when given, gets the stretches
+  // of it that values gave.
+  void expand(std::string& piece, std::vector<ValueSpan>* values = nullptr);
 
   // Expands whole lines from the start of `lines` (template bytes as read: from the start of a
   // line, carriage returns included, free of Ctrl-Z) and writes them to `out` as DOS text, for
@@ -72,6 +73,9 @@ class OnePassScanner {
   // The keyword slots of the macros one way takes.
   using Slots = keyword_table::Slots;
 
+  template <bool kMarks>
+  std::size_t expand_lines(std::string_view lines, DosTextWriter& out, std::uint64_t& taken_lines);
+
   bool take_stretch(Line& line, const Slots& slots, const char* text, std::size_t at,
                     std::size_t size, bool in_line);
   // Takes the values of the line's macros that are not fixed; `hits`: its hits.
@@ -90,9 +94,9 @@ class OnePassScanner {
     if (line_hits_.size() < first + kMacroCount) line_hits_.resize(first + kMacroCount);
     return line_hits_.data() + first;
   }
-  template <class Put>
-  const char* emit(const Hit* hits, std::size_t count, const char* text, const char* from,
-                   Put put) const;
+  template <class Put, class PutValue>
+  const char* emit(const Hit* hits, std::size_t count, const char* text, const char* from, Put put,
+                   PutValue put_value) const;
 
   MacroValues& values_;
   // What the one-pass way needs of each macro.

@@ -1,16 +1,18 @@
 #include "expand/process_file.h"
 
 #include <cstring>
+#include <vector>
 
 #include "io/dos_text.h"
 
 namespace tolvek {
 
-Expansion expand_text(ReadFile& in, WriteFile& out, Expander& expander) {
+Expansion expand_text(ReadFile& in, Sink& out, Expander& expander) {
   constexpr Expansion kWriteFailed = Expansion::write_failed;
   DosTextReader reader(in, 1024 * 1024);
   DosTextWriter writer(out, 256 * 1024);
   std::string line;
+  std::vector<ValueSpan> values;  // of the line, when the output tells them apart
   for (;;) {
     // Whole lines without '%' need no expansion: they are copied, and when they are CR LF text
     // already, copied as they stand.
@@ -36,8 +38,9 @@ Expansion expand_text(ReadFile& in, WriteFile& out, Expander& expander) {
       continue;
     }
     line.assign(piece);
-    expander.expand(line);
-    if (!writer.write(line)) return kWriteFailed;
+    values.clear();
+    expander.expand(line, writer.marks_values() ? &values : nullptr);
+    if (!writer.write(line, values)) return kWriteFailed;
   }
   // A template that could not be read to its end gives no output: the old one stays.
   if (reader.failed()) return Expansion::read_failed;
@@ -45,17 +48,20 @@ Expansion expand_text(ReadFile& in, WriteFile& out, Expander& expander) {
 }
 
 Failure process_file(const std::string& infn, const std::string& outfn, Expander& expander,
-                     FileSystem& fs) {
+                     FileSystem& fs, const StageFor& stage) {
   std::unique_ptr<ReadFile> in = fs.open_read(infn);
   if (!in) return run_failure::cannot_open_template(infn);
   // "-" is standard output: the screen for a host that shows a chain's output to the caller.
   std::unique_ptr<WriteFile> out =
       outfn == kStandardOutputName ? fs.open_standard_output() : fs.open_write(outfn, in.get());
   if (!out) return run_failure::cannot_open_output(outfn);
+  FileSink file(*out);
+  const std::unique_ptr<Sink> staged = stage ? stage(*out) : nullptr;
+  Sink& sink = staged ? *staged : file;
   // An output not written completely is dropped unclosed, so it never takes the old one's place.
-  const Expansion e = expand_text(*in, *out, expander);
+  const Expansion e = expand_text(*in, sink, expander);
   if (e == Expansion::read_failed) return run_failure::cannot_read_template(infn);
-  if (e != Expansion::done || !out->close()) return run_failure::cannot_write_output(outfn);
+  if (e != Expansion::done || !sink.close()) return run_failure::cannot_write_output(outfn);
   return {};
 }
 

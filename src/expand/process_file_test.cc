@@ -72,6 +72,54 @@ TEST(ProcessFile, ValueWithALineFeed) {
   }
 }
 
+// A stage that tells values apart is told, on every way a line takes, which bytes each value
+// gave and whether the caller typed them.
+TEST(ProcessFile, StageToldTheValuesApart) {
+  const HostData host =
+      host_from("[user 1]\nname = ADA\nsl = 50\nnote = \"one\\ntwo\"\n[chain]\nusernum = 1\n");
+  const std::string dots(150, '.');
+  struct Case {
+    std::string tmpl;
+    bool formatted;
+    std::string marked;
+  };
+  const Case cases[] = {
+      {"Hi %NAME%, SL %SL%\n", false, "Hi {ADA}, SL [50]\r\n"},   // a whole line, one pass
+      {"%SL% last", false, "[50] last"},                          // a piece
+      {"%SL%SL% %NAME%\n", false, "[50]SL% {ADA}\r\n"},           // the full rules
+      {"[%NOTE%]\n", false, "[[one\r\ntwo]]\r\n"},                // a value's line feed
+      {dots + "%SL% %NAME%\n", false, dots + "[50] %NAME%\r\n"},  // a long line's pieces
+      {"%NAME:>5%|%SL:<3%|\n", true, "{  ADA}|[50 ]|\r\n"},       // /F, a whole line
+      {"%NAME:>5%", true, "{  ADA}"},                             // /F, the last line
+      {"[%NOTE%]\n", true, "[[one\r\ntwo]]\r\n"},
+  };
+  for (const Case& c : cases) {
+    FakeClock clock;
+    FakeDisks disks;
+    Expander expander{ValueContext{host, clock, disks}};
+    expander.set_formatted(c.formatted);
+    MemoryFileSystem fs;
+    fs.files["IN"] = c.tmpl;
+    std::string marked;
+    const StageFor stage = [&marked](WriteFile&) { return std::make_unique<MarkingSink>(marked); };
+    ASSERT_FALSE(process_file("IN", "OUT", expander, fs, stage));
+    EXPECT_EQ(marked, c.marked + "<closed>") << c.tmpl;
+  }
+}
+
+// A value's bytes are marked where they land, however the writer's buffer cuts them.
+TEST(ProcessFile, ValuesMarkedAcrossTheBuffer) {
+  std::string marked;
+  MarkingSink sink(marked);
+  DosTextWriter writer(sink, 8);
+  writer.write("ab");
+  writer.write_value("c\nde\nfghij", false);
+  writer.write_value_verbatim("0123456789", true);
+  writer.write("z");
+  ASSERT_TRUE(writer.flush());
+  EXPECT_EQ(marked, "ab[c\r\nd][e][\r\nfgh][i][j]{01234567}{89}z");
+}
+
 TEST_F(ProcessFileTest, Failures) {
   Failure f = process_file("MISSING", "OUT", expander, fs);
   EXPECT_EQ(f.code, 4);

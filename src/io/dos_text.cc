@@ -118,7 +118,17 @@ std::string_view DosTextReader::buffered_lines() {
 }
 
 DosTextWriter::DosTextWriter(WriteFile& file, std::size_t buffer_size)
-    : file_(file), capacity_(buffer_size), buf_(new char[buffer_size]) {}
+    : file_(std::in_place, file),
+      sink_(*file_),
+      capacity_(buffer_size),
+      buf_(new char[buffer_size]),
+      marks_values_(false) {}
+
+DosTextWriter::DosTextWriter(Sink& sink, std::size_t buffer_size)
+    : sink_(sink),
+      capacity_(buffer_size),
+      buf_(new char[buffer_size]),
+      marks_values_(sink.tells_values()) {}
 
 bool DosTextWriter::write(std::string_view text) {
   while (ok_ && !text.empty()) {
@@ -144,6 +154,35 @@ bool DosTextWriter::write(std::string_view text) {
   return ok_;
 }
 
+bool DosTextWriter::write(std::string_view text, std::span<const ValueSpan> values) {
+  std::size_t at = 0;
+  for (const ValueSpan& v : values) {
+    write(text.substr(at, v.begin - at));
+    write_value(text.substr(v.begin, v.end - v.begin), v.typed);
+    at = v.end;
+  }
+  return write(text.substr(at));
+}
+
+// A value in chunks that each fit the buffer as they stand, so that each is marked where it
+// lands.
+bool DosTextWriter::write_marked_value(std::string_view value, bool typed, bool verbatim) {
+  while (ok_ && !value.empty()) {
+    if (capacity_ - used_ < 2 && !flush()) break;
+    const std::string_view chunk =
+        value.substr(0, verbatim ? capacity_ - used_ : (capacity_ - used_) / 2);
+    value.remove_prefix(chunk.size());
+    const char* const begin = buf_.get() + used_;
+    if (verbatim) {
+      write_verbatim(chunk);
+    } else {
+      write(chunk);
+    }
+    mark_value(begin, buf_.get() + used_, typed);
+  }
+  return ok_;
+}
+
 bool DosTextWriter::write_stripped(std::string_view raw) {
   for (;;) {
     const std::size_t cr = raw.find('\r');
@@ -157,15 +196,16 @@ bool DosTextWriter::write_stripped(std::string_view raw) {
 // straight when they would fill the buffer on their own.
 bool DosTextWriter::write_through(std::string_view bytes) {
   if (!flush()) return false;
-  if (bytes.size() >= capacity_) return ok_ = file_.write(bytes.data(), bytes.size());
+  if (bytes.size() >= capacity_) return ok_ = sink_.write(bytes, {});
   std::memcpy(buf_.get(), bytes.data(), bytes.size());
   used_ = bytes.size();
   return true;
 }
 
 bool DosTextWriter::flush() {
-  if (ok_ && used_ > 0) ok_ = file_.write(buf_.get(), used_);
+  if (ok_ && used_ > 0) ok_ = sink_.write({buf_.get(), used_}, values_);
   used_ = 0;
+  values_.clear();
   return ok_;
 }
 

@@ -5,9 +5,13 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "io/sink.h"
 #include "platform/files.h"
 
 namespace tolvek {
@@ -58,7 +62,10 @@ class DosTextReader {
 
 class DosTextWriter {
  public:
+  // Writes to the output itself.
   explicit DosTextWriter(WriteFile& file, std::size_t buffer_size = 64 * 1024);
+  // Writes to a sink; one that tells values apart is told which bytes each value gave.
+  explicit DosTextWriter(Sink& sink, std::size_t buffer_size = 64 * 1024);
 
   // False once any write has failed; nothing more is written then.
   bool write(std::string_view text);
@@ -71,6 +78,17 @@ class DosTextWriter {
     used_ += bytes.size();
     return ok_;
   }
+  // A macro's value, written like write() or, when it is DOS text already, write_verbatim().
+  bool write_value(std::string_view value, bool typed) {
+    return marks_values_ ? write_marked_value(value, typed, false) : write(value);
+  }
+  bool write_value_verbatim(std::string_view value, bool typed) {
+    return marks_values_ ? write_marked_value(value, typed, true) : write_verbatim(value);
+  }
+  // A line piece as write() writes it, whose stretches `values` (offsets into `text`, in order)
+  // values gave.
+  bool write(std::string_view text, std::span<const ValueSpan> values);
+
   // Room in the buffer for `size` bytes of DOS text, written there and then handed over with
   // advance(the end of them). Null when the buffer is smaller, or after a failed write.
   char* room(std::size_t size) {
@@ -78,6 +96,13 @@ class DosTextWriter {
     return buf_.get() + used_;
   }
   void advance(const char* end) { used_ = static_cast<std::size_t>(end - buf_.get()); }
+  // Whether the sink is told the values apart: then each value written into room() is marked.
+  bool marks_values() const { return marks_values_; }
+  void mark_value(const char* begin, const char* end, bool typed) {
+    if (begin != end)
+      values_.push_back({static_cast<std::size_t>(begin - buf_.get()),
+                         static_cast<std::size_t>(end - buf_.get()), typed});
+  }
   // Writes what is buffered; true when everything written so far reached the file.
   bool flush();
   // False once any write has failed.
@@ -85,12 +110,16 @@ class DosTextWriter {
 
  private:
   bool write_through(std::string_view bytes);
+  bool write_marked_value(std::string_view value, bool typed, bool verbatim);
 
-  WriteFile& file_;
+  std::optional<FileSink> file_;  // when writing to the output itself
+  Sink& sink_;
   std::size_t capacity_;
   std::unique_ptr<char[]> buf_;
   std::size_t used_ = 0;
   bool ok_ = true;
+  bool marks_values_;
+  std::vector<ValueSpan> values_;  // of the bytes buffered
 };
 
 }  // namespace tolvek

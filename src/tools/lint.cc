@@ -4,7 +4,6 @@
 #include <array>
 
 #include "base/ascii.h"
-#include "expand/colour_codes.h"
 #include "expand/engine.h"
 #include "expand/formatted.h"
 #include "expand/keyword_table.h"
@@ -12,6 +11,7 @@
 #include "io/dos_text.h"
 #include "platform/clock.h"
 #include "platform/disk.h"
+#include "render/colour_codes.h"
 #include "tools/cp437.h"
 #include "tools/suggest.h"
 

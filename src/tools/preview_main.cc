@@ -7,13 +7,13 @@
 #include <optional>
 #include <string>
 
-#include "expand/colour_codes.h"
 #include "expand/engine.h"
 #include "expand/process_file.h"
 #include "platform/clock.h"
 #include "platform/disk.h"
 #include "platform/platform.h"
 #include "platform/timer.h"
+#include "render/colour_codes.h"
 #include "tools/cp437.h"
 #include "tools/tool_args.h"
 #if defined(TOLVEK_PNG)
@@ -205,7 +205,8 @@ int main(int argc, char** argv) {
 #if defined(TOLVEK_PNG)
   if (picture) {
     std::string screen;
-    ColouredOutput out(std::make_unique<MemoryOutput>(screen), caller_colours(*host));
+    MemoryOutput memory(screen);
+    ColourStage out(memory, caller_colours(*host));
     if (expand_text(*in, out, expander) != Expansion::done || !out.close())
       return fail(*name + ": cannot be read");
     return write_picture(screen, look, *picture);
@@ -218,9 +219,10 @@ int main(int argc, char** argv) {
         "processing cannot be turned on): the escape sequences show as text\n",
         stderr);
   }
-  std::unique_ptr<WriteFile> out =
-      std::make_unique<ScreenOutput>(utf8.value_or(terminal == AnsiTerminal::shows));
-  if (!raw) out = std::make_unique<ColouredOutput>(std::move(out), caller_colours(*host));
+  ScreenOutput screen(utf8.value_or(terminal == AnsiTerminal::shows));
+  FileSink as_written(screen);
+  ColourStage coloured(screen, caller_colours(*host));
+  Sink* const out = raw ? static_cast<Sink*>(&as_written) : &coloured;
   const Expansion e = expand_text(*in, *out, expander);
   if (e == Expansion::read_failed) return fail(*name + ": cannot be read");
   if (e != Expansion::done || !out->close())

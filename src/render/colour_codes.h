@@ -11,10 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "host/host_data.h"
+#include "io/sink.h"
 #include "platform/files.h"
 
 namespace tolvek {
@@ -75,42 +77,21 @@ class ColourRenderer {
   bool wrote_sequence_ = false;
 };
 
-// An output written through a ColourRenderer into another output.
-class ColouredOutput final : public WriteFile {
+// The stage of /A: the output's bytes rendered for the caller on their way into it. A value's
+// codes are rendered as the template's are, as the host renders them.
+class ColourStage final : public Sink {
  public:
-  ColouredOutput(std::unique_ptr<WriteFile> to, const CallerColours& colours)
-      : to_(std::move(to)), renderer_(colours) {}
-  bool write(const char* data, std::size_t n) override;
+  ColourStage(WriteFile& to, const CallerColours& colours)
+      : Sink(false), to_(to), renderer_(colours) {}
+  bool write(std::string_view text, std::span<const ValueSpan> values) override;
   bool close() override;
 
  private:
   static constexpr std::size_t kSlice = 64 * 1024;  // rendered at a time
-  std::unique_ptr<WriteFile> to_;
+  WriteFile& to_;
   ColourRenderer renderer_;
   // Left uninitialised: only the pages that rendering writes are ever touched.
   std::unique_ptr<char[]> buffer_{new char[ColourRenderer::room(kSlice)]};
-};
-
-// A file system whose outputs, standard output included, are coloured for the caller; all else
-// goes to `fs` as it is.
-class ColouredOutputs final : public FileSystem {
- public:
-  ColouredOutputs(FileSystem& fs, const CallerColours& colours) : fs_(fs), colours_(colours) {}
-  std::unique_ptr<ReadFile> open_read(const std::string& name) override {
-    return fs_.open_read(name);
-  }
-  std::unique_ptr<ReadFile> open_host_file(const std::string& name) override {
-    return fs_.open_host_file(name);
-  }
-  std::string found_name(const std::string& name) override { return fs_.found_name(name); }
-  std::unique_ptr<WriteFile> open_write(const std::string& name, const ReadFile* source) override;
-  std::unique_ptr<WriteFile> open_standard_output() override;
-  std::optional<std::string> env(const char* name) override { return fs_.env(name); }
-  std::string absolute(const std::string& name) override { return fs_.absolute(name); }
-
- private:
-  FileSystem& fs_;
-  CallerColours colours_;
 };
 
 }  // namespace tolvek

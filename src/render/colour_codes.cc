@@ -1,4 +1,4 @@
-#include "expand/colour_codes.h"
+#include "render/colour_codes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -195,35 +195,23 @@ void ColourRenderer::finish(std::string& out) {
   out.resize(static_cast<std::size_t>(finish(out.data() + size) - out.data()));
 }
 
-bool ColouredOutput::write(const char* data, std::size_t n) {
+bool ColourStage::write(std::string_view text, std::span<const ValueSpan>) {
   // In slices, so that the buffer stays small whatever the writer hands over at once.
-  for (std::size_t at = 0; at < n; at += kSlice) {
-    const std::size_t size = std::min(kSlice, n - at);
-    const char* end = renderer_.render({data + at, size}, buffer_.get());
+  for (std::size_t at = 0; at < text.size(); at += kSlice) {
+    const char* end = renderer_.render(text.substr(at, kSlice), buffer_.get());
     if (end != buffer_.get() &&
-        !to_->write(buffer_.get(), static_cast<std::size_t>(end - buffer_.get())))
+        !to_.write(buffer_.get(), static_cast<std::size_t>(end - buffer_.get())))
       return false;
   }
   return true;
 }
 
-bool ColouredOutput::close() {
+bool ColourStage::close() {
   const char* end = renderer_.finish(buffer_.get());
   if (end != buffer_.get() &&
-      !to_->write(buffer_.get(), static_cast<std::size_t>(end - buffer_.get())))
+      !to_.write(buffer_.get(), static_cast<std::size_t>(end - buffer_.get())))
     return false;
-  return to_->close();
-}
-
-std::unique_ptr<WriteFile> ColouredOutputs::open_write(const std::string& name,
-                                                       const ReadFile* source) {
-  std::unique_ptr<WriteFile> out = fs_.open_write(name, source);
-  if (!out) return nullptr;
-  return std::make_unique<ColouredOutput>(std::move(out), colours_);
-}
-
-std::unique_ptr<WriteFile> ColouredOutputs::open_standard_output() {
-  return std::make_unique<ColouredOutput>(fs_.open_standard_output(), colours_);
+  return to_.close();
 }
 
 }  // namespace tolvek

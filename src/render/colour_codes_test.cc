@@ -1,4 +1,4 @@
-#include "expand/colour_codes.h"
+#include "render/colour_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -154,22 +154,20 @@ TEST(ColourCodes, CallerColoursFromTheRecord) {
   }
 }
 
-// Every output of a run goes through the renderer, standard output too, and a failed write
-// is still a failure.
-TEST(ColourCodes, ColouredOutputs) {
+// The stage renders what the writer hands on, a code cut between two writes included, finishes
+// the screen on closing, and a failed write is still a failure.
+TEST(ColourCodes, ColourStage) {
   MemoryFileSystem fs;
-  ColouredOutputs coloured(fs, kDefault);
-  for (const std::string name : {"OUT", "<stdout>"}) {
-    std::unique_ptr<WriteFile> out =
-        name == "OUT" ? coloured.open_write(name, nullptr) : coloured.open_standard_output();
-    ASSERT_TRUE(out->write("|#", 2));
-    ASSERT_TRUE(out->write("1x", 2));
-    ASSERT_TRUE(out->close());
-    EXPECT_EQ(fs.files[name], "\x1b[0;36;40;1mx\x1b[0m") << name;
-  }
+  std::unique_ptr<WriteFile> out = fs.open_write("OUT", nullptr);
+  ColourStage stage(*out, kDefault);
+  ASSERT_TRUE(stage.write("|#", {}));
+  ASSERT_TRUE(stage.write("1x", {}));
+  ASSERT_TRUE(stage.close());
+  EXPECT_EQ(fs.files["OUT"], "\x1b[0;36;40;1mx\x1b[0m");
   fs.fail_writes = true;
-  std::unique_ptr<WriteFile> out = coloured.open_write("FAIL", nullptr);
-  EXPECT_FALSE(out->write("|12a", 4));
+  std::unique_ptr<WriteFile> failing = fs.open_write("FAIL", nullptr);
+  ColourStage failed(*failing, kDefault);
+  EXPECT_FALSE(failed.write("|12a", {}));
 }
 
 }  // namespace
