@@ -9,8 +9,9 @@
 #include <string_view>
 
 #include "expand/engine.h"
-#include "expand/formatted.h"
+#include "expand/formatted_token.h"
 #include "expand/process_file.h"
+#include "expand/value_format.h"
 #include "fakes.h"
 #include "io/dos_text.h"
 #include "reference_engine.h"

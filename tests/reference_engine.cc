@@ -2,8 +2,8 @@
 
 #include "driver/textops.h"
 #include "expand/engine.h"
-#include "expand/format.h"
 #include "expand/user_macros.h"
+#include "expand/value_text.h"
 #include "fakes.h"
 #include "io/dos_text.h"
 

@@ -1,6 +1,6 @@
 #include "expand/disk_macros.h"
 
-#include "expand/format.h"
+#include "expand/value_text.h"
 
 namespace tolvek {
 

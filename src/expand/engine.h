@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "expand/formatter.h"
+#include "expand/formatted_way.h"
 #include "expand/full_rules.h"
 #include "expand/macro_values.h"
 #include "expand/one_pass.h"
@@ -64,7 +64,7 @@ class Expander {
   FixedValues fixed_;
   OnePassScanner one_pass_;
   FullRules full_rules_;
-  Formatter formatter_;
+  FormattedWay formatted_way_;
   bool formatted_ = false;
   Counts counts_;
   std::vector<std::uint32_t> percents_;

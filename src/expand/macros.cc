@@ -3,9 +3,9 @@
 #include "base/ascii.h"
 #include "expand/clock_macros.h"
 #include "expand/disk_macros.h"
-#include "expand/format.h"
 #include "expand/system_macros.h"
 #include "expand/user_macros.h"
+#include "expand/value_text.h"
 #include "platform/clock.h"
 #include "platform/disk.h"
 
@@ -83,9 +83,18 @@ double macro_number(const Macro& m, const ValueContext& ctx) {
       return record_of(ctx.host, m.record).float_value(*m.field);
     case Source::disk:
       return static_cast<double>(ctx.disks.free_bytes(m.drive)) / (1024.0 * 1024.0);
-    default:
-      return 0;
+    case Source::time:
+    case Source::date:
+    case Source::usernum:
+    case Source::name_number:
+    case Source::propname:
+    case Source::curspeed:
+    case Source::newuserpw:
+    case Source::tempdir:
+    case Source::age:
+      break;  // no fraction
   }
+  return 0;
 }
 
 }  // namespace tolvek

@@ -34,6 +34,57 @@ enum class Source : std::uint8_t {
   disk,         // the free space of a drive, from the disks
 };
 
+// What each source's values are: a row for each Source, in its order (checked at compile time).
+// A field's and a drive's rows leave to the macro what its field, show or unit decide.
+struct SourceTraits {
+  Source source;
+  bool fixed;     // cannot change during a run: neither the clock nor a disk is read
+  bool clock;     // the time of day or the date: takes a date/time pattern in /F
+  bool number;    // a number (numbers align right by default, and take '0')
+  bool fraction;  // a number with decimals: a format's precision is then its decimals
+  // For the macro reference: where the value comes from, how it is shown, and the most
+  // characters it has (with a note after the number).
+  std::string_view from, shown;
+  std::size_t widest;
+  std::string_view widest_note = {};
+};
+
+inline constexpr std::size_t kSourceCount = static_cast<std::size_t>(Source::disk) + 1;
+
+// clang-format off
+inline constexpr std::array<SourceTraits, kSourceCount> kSources = {{
+  //                   fixed  clock  number fraction
+  {Source::time,        false, true,  false, false, "the clock", "HH:MM:SS", 8},
+  {Source::date,        false, true,  false, false, "the calendar", "MM/DD/YY", 8},
+  {Source::field,       true,  false, false, false, {}, {}, 0},
+  {Source::usernum,     true,  false, true,  false, "hand-off file, line 1", "signed decimal", 6},
+  {Source::name_number, true,  false, false, false, "USER.LST name", "text",
+   field(kUserrec, "name").size - 1u + 2 + 6},
+  {Source::propname,    true,  false, false, false, "USER.LST name", "text",
+   field(kUserrec, "name").size - 1u},
+  {Source::ratio,       true,  false, true,  true,  "USER.LST uk, dk", "%-5.3f", 6},
+  {Source::curspeed,    true,  false, false, false, "hand-off file, line 20", "text", 79},
+  {Source::newuserpw,   true,  false, false, false, "CONFIG.DAT newuserpw", "text",
+   field(kConfigrec, "dial_prefix").size - 1u},
+  {Source::tempdir,     true,  false, false, false,
+   "CONFIG.DAT tempdir; WWIV 5: config.json tempdir_format", "text",
+   field(kConfigrec, "tempdir").size - 1u, " (WWIV 5: the path)"},
+  {Source::age,         true,  false, true,  false, "USER.LST age; WWIV 5: month, day, year",
+   "decimal, 8-bit", 3},
+  {Source::disk,        false, false, true,  false, {}, {}, 0},
+}};
+// clang-format on
+static_assert([] {
+  for (std::size_t i = 0; i < kSourceCount; ++i) {
+    if (static_cast<std::size_t>(kSources[i].source) != i) return false;
+  }
+  return true;
+}());
+
+constexpr const SourceTraits& traits(Source s) {
+  return kSources[static_cast<std::size_t>(s)];
+}
+
 // The record a field macro reads.
 enum class HostRecord : std::uint8_t { user, config, status };
 
@@ -50,9 +101,7 @@ struct Macro {
   bool typed = false;
 
   // Values that cannot change during a run; the others read the clock or a disk when found.
-  constexpr bool fixed() const {
-    return source != Source::time && source != Source::date && source != Source::disk;
-  }
+  constexpr bool fixed() const { return traits(source).fixed; }
   // The name between the percent signs.
   constexpr std::string_view keyword() const { return name.substr(1, name.size() - 2); }
 };
@@ -259,13 +308,26 @@ struct ValueContext {
 // The value text of a macro, read afresh from the clock or the disks where it depends on them.
 std::string macro_value(const Macro& m, const ValueContext& ctx);
 
+// Whether the macro's value is a number (numbers align right by default, and take '0'): as its
+// source says, or a field as its field and show say.
+constexpr bool shows_number(const Macro& m) {
+  if (m.source != Source::field) return traits(m.source).number;
+  if (m.show != Show::plain) return m.show != Show::flag;
+  return m.field->type != FieldType::text;
+}
+
 // Whether the macro's value is a number with a fraction: the ratios, gold, the network bias
 // and the free megabytes with two decimals. A format's precision is then its decimals.
 constexpr bool shows_fraction(const Macro& m) {
-  return m.source == Source::ratio ||
-         (m.source == Source::field &&
-          (m.show == Show::gold || m.show == Show::ratio || m.show == Show::bias)) ||
-         (m.source == Source::disk && m.unit == Unit::megabytes_2dp);
+  if (m.source == Source::field)
+    return m.show == Show::gold || m.show == Show::ratio || m.show == Show::bias;
+  if (m.source == Source::disk) return m.unit == Unit::megabytes_2dp;
+  return traits(m.source).fraction;
+}
+
+// Whether a format may give the macro a precision: not when its value is a whole number.
+constexpr bool takes_precision(const Macro& m) {
+  return !shows_number(m) || shows_fraction(m);
 }
 
 // The number a macro that shows a fraction stands for (gold before it is truncated).

@@ -16,8 +16,7 @@ Expansion expand_text(ReadFile& in, Sink& out, Expander& expander) {
   for (;;) {
     // Whole lines without '%' need no expansion: they are copied, and when they are CR LF text
     // already, copied as they stand.
-    bool as_dos_text = false;
-    if (std::string_view lines = reader.whole_lines_without('%', as_dos_text); !lines.empty()) {
+    if (const auto [lines, as_dos_text] = reader.whole_lines_without('%'); !lines.empty()) {
       const bool ok = as_dos_text ? writer.write_verbatim(lines) : writer.write_stripped(lines);
       if (!ok) return kWriteFailed;
       continue;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "base/ascii.h"
-#include "expand/format.h"
+#include "expand/value_text.h"
 
 namespace tolvek {
 

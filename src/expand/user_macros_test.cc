@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "expand/format.h"
+#include "expand/value_text.h"
 #include "fakes.h"
 #include "host_fixture.h"
 

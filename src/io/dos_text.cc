@@ -93,7 +93,7 @@ std::string_view DosTextReader::next(std::size_t limit) {
   return piece_;
 }
 
-std::string_view DosTextReader::whole_lines_without(char stop, bool& as_dos_text) {
+DosTextReader::Lines DosTextReader::whole_lines_without(char stop) {
   const std::string_view lines = buffered_lines();
   if (lines.empty()) return {};
   const char* const begin = lines.data();
@@ -101,9 +101,8 @@ std::string_view DosTextReader::whole_lines_without(char stop, bool& as_dos_text
   if (cut == nullptr) cut = begin + lines.size();
   while (cut != begin && cut[-1] != '\n') --cut;
   if (cut == begin) return {};
-  as_dos_text = is_dos_text(begin, cut);
   pos_ += static_cast<std::size_t>(cut - begin);
-  return {begin, static_cast<std::size_t>(cut - begin)};
+  return {{begin, static_cast<std::size_t>(cut - begin)}, is_dos_text(begin, cut)};
 }
 
 std::string_view DosTextReader::buffered_lines() {

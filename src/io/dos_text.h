@@ -37,7 +37,11 @@ class DosTextReader {
   // stand in the file (carriage returns included). `as_dos_text` tells whether they are already
   // what writing them as DOS text would give: every CR right before an LF and every LF right
   // after a CR. Empty when the next line does not qualify or is not wholly buffered.
-  std::string_view whole_lines_without(char stop, bool& as_dos_text);
+  struct Lines {
+    std::string_view text;
+    bool as_dos_text = false;
+  };
+  Lines whole_lines_without(char stop);
 
   // The whole lines buffered, from the start of a line on, as they stand in the file (reading
   // on once when the first of them is not wholly buffered). Empty when not at the start of a

@@ -47,8 +47,7 @@ TEST(DosText, WholeLinesWithout) {
     DosTextReader r(*f, 64);
     std::string got;
     for (;;) {
-      bool dos = false;
-      std::string_view lines = r.whole_lines_without('%', dos);
+      const auto [lines, dos] = r.whole_lines_without('%');
       if (!lines.empty()) {
         got += std::string(dos ? "[dos:" : "[raw:") + std::string(lines) + "]";
         continue;
@@ -91,8 +90,7 @@ TEST(DosText, TellsDosTextByTheDefinition) {
         text[at] = c;
         auto f = memory_file(text);
         DosTextReader r(*f, 512);
-        bool as_dos_text = false;
-        const std::string_view lines = r.whole_lines_without('%', as_dos_text);
+        const auto [lines, as_dos_text] = r.whole_lines_without('%');
         EXPECT_EQ(as_dos_text, dos(lines)) << size << " " << at << " " << int{c};
       }
     }

@@ -5,9 +5,10 @@
 
 #include "base/ascii.h"
 #include "expand/engine.h"
-#include "expand/formatted.h"
+#include "expand/formatted_token.h"
 #include "expand/keyword_table.h"
 #include "expand/process_file.h"
+#include "expand/value_format.h"
 #include "io/dos_text.h"
 #include "platform/clock.h"
 #include "platform/disk.h"
@@ -266,9 +267,8 @@ void check_formatted_line(std::string_view text, std::size_t line, Expander* rea
            unknown_text(t.has_colon ? "%" + std::string(t.keyword) + "%" : std::string(token))});
     } else if (macro >= 0 &&
                !well_formed(kMacros[static_cast<std::size_t>(macro)], t.after_colon, t.has_colon)) {
-      ValueFormat format;
-      const bool precision =
-          parse_value_format(t.after_colon, format) && format.precision <= kFormatCeiling;
+      const std::optional<ValueFormat> format = parse_value_format(t.after_colon);
+      const bool precision = format && format->precision <= kFormatCeiling;
       out.push_back(
           {line, at + 1,
            std::string(token) + " stays as typed: " +

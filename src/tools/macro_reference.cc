@@ -21,153 +21,103 @@ class ExampleDisks final : public DiskSpace {
   std::uint64_t free_bytes(int drive) override { return drive == 1 ? 223305728u : 0u; }
 };
 
+// A field's record and name, for the reference.
+std::string field_source(const Macro& m) {
+  switch (m.record) {
+    case HostRecord::user:
+      return "USER.LST " + std::string(m.field->name);
+    case HostRecord::config:
+      return "CONFIG.DAT " + std::string(m.field->name);
+    case HostRecord::status:
+      return "STATUS.DAT " + std::string(m.field->name);
+  }
+  return {};  // not reached: the switch names every record
+}
+
 std::string source_of(const Macro& m) {
-  switch (m.source) {
-    case Source::time:
-      return "the clock";
-    case Source::date:
-      return "the calendar";
-    case Source::usernum:
-      return "hand-off file, line 1";
-    case Source::curspeed:
-      return "hand-off file, line 20";
-    case Source::name_number:
-    case Source::propname:
-      return "USER.LST name";
-    case Source::ratio:
-      return "USER.LST uk, dk";
-    case Source::newuserpw:
-      return "CONFIG.DAT newuserpw";
-    case Source::tempdir:
-      return "CONFIG.DAT tempdir; WWIV 5: config.json tempdir_format";
-    case Source::age:
-      return "USER.LST age; WWIV 5: month, day, year";
-    case Source::disk:
-      return std::string("drive ") + static_cast<char>('C' + m.drive - 1) + ":";
-    case Source::field:
-      switch (m.record) {
-        case HostRecord::user:
-          return "USER.LST " + std::string(m.field->name);
-        case HostRecord::config:
-          return "CONFIG.DAT " + std::string(m.field->name);
-        case HostRecord::status:
-          return "STATUS.DAT " + std::string(m.field->name);
-      }
+  if (m.source == Source::field) return field_source(m);
+  if (m.source == Source::disk)
+    return std::string("drive ") + static_cast<char>('C' + m.drive - 1) + ":";
+  return std::string(traits(m.source).from);
+}
+
+// How a field without a show of its own is shown, and its most characters.
+struct FieldLook {
+  std::string_view shown;
+  std::size_t widest;
+};
+FieldLook field_look(const Field& f) {
+  switch (f.type) {
+    case FieldType::text:
+      return {"text", f.size - 1u};
+    case FieldType::u8:
+      return {"decimal, 8-bit", 3};
+    case FieldType::chr:
+      return {"decimal, 32-bit", 3};
+    case FieldType::u16:
+      return {"decimal, 16-bit", 5};
+    case FieldType::i16:
+      return {"decimal, 32-bit", 5};
+    case FieldType::u32:
+    case FieldType::i32:
+    case FieldType::f32:
+    case FieldType::bytes:
+    case FieldType::bits8:
+    case FieldType::bits16:
+    case FieldType::record:
+      return {"decimal, 32-bit", 10};
+  }
+  return {};  // not reached: the switch names every type
+}
+
+// How a show other than plain shows a field, and its most characters.
+FieldLook show_look(Show show) {
+  // A float through "%.3f" at its largest, 3.4e38, sign included.
+  constexpr std::size_t kWidestFloat = 44;
+  switch (show) {
+    case Show::gold:
+      return {"truncated decimal", 11};
+    case Show::ratio:
+      return {"%-5.3f", kWidestFloat};
+    case Show::bias:
+      return {"%.3f", kWidestFloat};
+    case Show::flag:
+      return {"Y or N", 1};
+    case Show::plain:
       break;
   }
   return {};
 }
 
+// How a drive's free space is shown, and its most characters.
+FieldLook unit_look(Unit unit) {
+  switch (unit) {
+    case Unit::bytes:
+      return {"decimal", 20};
+    case Unit::kilobytes:
+      return {"%.f", 17};
+    case Unit::megabytes_2dp:
+      return {"%.2f", 17};
+    case Unit::megabytes:
+      return {"%.f", 14};
+  }
+  return {};  // not reached: the switch names every unit
+}
+
+FieldLook look_of(const Macro& m) {
+  if (m.source == Source::disk) return unit_look(m.unit);
+  if (m.source == Source::field)
+    return m.show != Show::plain ? show_look(m.show) : field_look(*m.field);
+  return {traits(m.source).shown, traits(m.source).widest};
+}
+
 std::string format_of(const Macro& m) {
-  switch (m.source) {
-    case Source::time:
-      return "HH:MM:SS";
-    case Source::date:
-      return "MM/DD/YY";
-    case Source::usernum:
-      return "signed decimal";
-    case Source::ratio:
-      return "%-5.3f";
-    case Source::disk:
-      return m.unit == Unit::bytes ? "decimal" : m.unit == Unit::megabytes_2dp ? "%.2f" : "%.f";
-    case Source::field:
-      break;
-    case Source::name_number:
-    case Source::propname:
-    case Source::curspeed:
-    case Source::newuserpw:
-    case Source::tempdir:
-      return "text";
-    case Source::age:
-      return "decimal, 8-bit";
-  }
-  switch (m.show) {
-    case Show::gold:
-      return "truncated decimal";
-    case Show::ratio:
-      return "%-5.3f";
-    case Show::bias:
-      return "%.3f";
-    case Show::flag:
-      return "Y or N";
-    case Show::plain:
-      break;
-  }
-  switch (m.field->type) {
-    case FieldType::text:
-      return "text";
-    case FieldType::u8:
-      return "decimal, 8-bit";
-    case FieldType::u16:
-      return "decimal, 16-bit";
-    default:
-      return "decimal, 32-bit";
-  }
+  return std::string(look_of(m).shown);
 }
 
 // The most characters the macro's value can have, for laying out boxes.
 std::string widest_of(const Macro& m) {
-  const auto n = [](std::size_t w) { return std::to_string(w); };
-  // A float through "%.3f" at its largest, 3.4e38, sign included.
-  constexpr std::size_t kWidestFloat = 44;
-  switch (m.source) {
-    case Source::time:
-    case Source::date:
-      return n(8);
-    case Source::usernum:
-      return n(6);
-    case Source::name_number:
-      return n(field(kUserrec, "name").size - 1u + 2 + 6);
-    case Source::propname:
-      return n(field(kUserrec, "name").size - 1u);
-    case Source::ratio:
-      return n(6);
-    case Source::curspeed:
-      return n(79);
-    case Source::newuserpw:
-      return n(field(kConfigrec, "dial_prefix").size - 1u);
-    case Source::tempdir:
-      return n(field(kConfigrec, "tempdir").size - 1u) + " (WWIV 5: the path)";
-    case Source::age:
-      return n(3);
-    case Source::disk:
-      switch (m.unit) {
-        case Unit::bytes:
-          return n(20);
-        case Unit::kilobytes:
-          return n(17);
-        case Unit::megabytes_2dp:
-          return n(17);
-        case Unit::megabytes:
-          return n(14);
-      }
-      break;
-    case Source::field:
-      switch (m.show) {
-        case Show::gold:
-          return n(11);
-        case Show::ratio:
-        case Show::bias:
-          return n(kWidestFloat);
-        case Show::flag:
-          return n(1);
-        case Show::plain:
-          break;
-      }
-      switch (m.field->type) {
-        case FieldType::text:
-          return n(m.field->size - 1u);
-        case FieldType::u8:
-        case FieldType::chr:
-          return n(3);
-        case FieldType::u16:
-        case FieldType::i16:
-          return n(5);
-        default:
-          return n(10);
-      }
-  }
-  return {};
+  return std::to_string(look_of(m).widest) + std::string(traits(m.source).widest_note);
 }
 
 // Roff takes a backslash as an escape and a leading period or apostrophe as a request.

@@ -1,4 +1,4 @@
-#include "expand/formatted.h"
+#include "expand/formatted_way.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,11 @@
 #include <string>
 #include <utility>
 
+#include "expand/date_pattern.h"
 #include "expand/engine.h"
+#include "expand/formatted_token.h"
 #include "expand/process_file.h"
+#include "expand/value_format.h"
 #include "fakes.h"
 #include "host_fixture.h"
 #include "platform/timer.h"
@@ -65,19 +68,18 @@ TEST(Formatted, FormatsLayValuesOut) {
       {"-8", "a", false, nullptr},
   };
   for (const Case& c : cases) {
-    ValueFormat format;
-    const bool ok = parse_value_format(c.text, format);
+    const std::optional<ValueFormat> format = parse_value_format(c.text);
     if (c.want == nullptr) {
       if (std::string_view(c.text) == "255") {
-        EXPECT_TRUE(ok);
-        EXPECT_EQ(apply_format("", format, false).size(), 255u);
+        ASSERT_TRUE(format);
+        EXPECT_EQ(apply_format("", *format, false).size(), 255u);
       } else {
-        EXPECT_FALSE(ok) << c.text;
+        EXPECT_FALSE(format) << c.text;
       }
       continue;
     }
-    ASSERT_TRUE(ok) << c.text;
-    EXPECT_EQ(apply_format(c.value, format, c.number), c.want) << c.text;
+    ASSERT_TRUE(format) << c.text;
+    EXPECT_EQ(apply_format(c.value, *format, c.number), c.want) << c.text;
   }
 }
 

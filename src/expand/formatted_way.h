@@ -9,8 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "expand/formatted.h"
+#include "expand/formatted_token.h"
 #include "expand/macro_values.h"
+#include "expand/value_format.h"
 #include "io/dos_text.h"
 
 namespace tolvek {
@@ -18,10 +19,10 @@ namespace tolvek {
 // Formatted templates (/F) are read in whole lines up to this many characters.
 inline constexpr std::size_t kFormattedLineLimit = 1 << 20;
 
-class Formatter {
+class FormattedWay {
  public:
   // The clock of `ctx` fills in the date/time patterns.
-  Formatter(const ValueContext& ctx, const FixedValues& fixed, MacroValues& values);
+  FormattedWay(const ValueContext& ctx, const FixedValues& fixed, MacroValues& values);
 
   // Replaces each '%' that begins a macro token by its value, and goes on after it; any other
   // '%' stays and the search goes on at the next character. Values are never searched.

@@ -1,4 +1,4 @@
-#include "expand/format.h"
+#include "expand/value_text.h"
 
 #include <gtest/gtest.h>
 

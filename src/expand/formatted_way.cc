@@ -1,4 +1,4 @@
-#include "expand/formatter.h"
+#include "expand/formatted_way.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "expand/clock_macros.h"
-#include "expand/format.h"
+#include "expand/date_pattern.h"
 #include "expand/keyword_table.h"
+#include "expand/value_text.h"
 #include "io/block_copy.h"
 #include "io/find_bytes.h"
 #include "platform/timer.h"
@@ -44,18 +45,18 @@ bool simple_layout(const ValueFormat& f, bool number) {
 
 }  // namespace
 
-Formatter::Formatter(const ValueContext& ctx, const FixedValues& fixed, MacroValues& values)
+FormattedWay::FormattedWay(const ValueContext& ctx, const FixedValues& fixed, MacroValues& values)
     : ctx_(ctx), fixed_(fixed), values_(values) {
   for (std::size_t i = 0; i < kMacroCount; ++i) {
     number_[i] = shows_number(kMacros[i]);
     fraction_[i] = shows_fraction(kMacros[i]);
-    clock_[i] = kMacros[i].source == Source::time || kMacros[i].source == Source::date;
+    clock_[i] = traits(kMacros[i].source).clock;
     // Only a fixed value can hold a line feed: the others are the clock's and the disks'.
     line_feed_[i] = fixed_.fixed(i) && fixed_.value(i).find('\n') != std::string_view::npos;
   }
 }
 
-void Formatter::expand(std::string& line, std::vector<ValueSpan>* values) {
+void FormattedWay::expand(std::string& line, std::vector<ValueSpan>* values) {
   std::string& out = out_;
   out.clear();
   std::size_t copied = 0;
@@ -80,8 +81,8 @@ void Formatter::expand(std::string& line, std::vector<ValueSpan>* values) {
   line.swap(out);
 }
 
-std::size_t Formatter::expand_lines(std::string_view lines, DosTextWriter& out,
-                                    std::uint64_t& taken_lines) {
+std::size_t FormattedWay::expand_lines(std::string_view lines, DosTextWriter& out,
+                                       std::uint64_t& taken_lines) {
   const char* const begin = lines.data();
   const char* const end = begin + lines.size();
   const char* text = begin;
@@ -110,7 +111,7 @@ std::size_t Formatter::expand_lines(std::string_view lines, DosTextWriter& out,
 // text between the macros as it stands (it holds no CR or LF), each value as DOS text, laid out
 // in the write buffer.
 template <bool kMarks>
-void Formatter::expand_line(std::string_view line, DosTextWriter& out) {
+void FormattedWay::expand_line(std::string_view line, DosTextWriter& out) {
   const char* const s = line.data();
   const char* const end = s + line.size();
   std::size_t copied = 0;
@@ -155,7 +156,7 @@ void Formatter::expand_line(std::string_view line, DosTextWriter& out) {
 
 // Lays the value out at `to`, `size` bytes, and returns their end: a short one as blocks of 16
 // (the value has 16 bytes after it that may be read, and `to` 32 that may be written).
-TOLVEK_INLINE char* Formatter::put_laid(char* to, const Laid& laid, std::size_t size) const {
+TOLVEK_INLINE char* FormattedWay::put_laid(char* to, const Laid& laid, std::size_t size) const {
   const ValueFormat* f = laid.format;
   if (f == nullptr) return copy_blocks(to, laid.value.data(), size);
   if (!laid.simple) return put_format(to, laid.value, *f, laid.number);
@@ -168,7 +169,7 @@ TOLVEK_INLINE char* Formatter::put_laid(char* to, const Laid& laid, std::size_t 
   return to + f->width;
 }
 
-void Formatter::append_laid(const Laid& laid, std::string& out) const {
+void FormattedWay::append_laid(const Laid& laid, std::string& out) const {
   if (laid.format != nullptr) {
     append_format(out, laid.value, *laid.format, laid.number);
   } else {
@@ -179,7 +180,7 @@ void Formatter::append_laid(const Laid& laid, std::string& out) const {
 // Whether `format` is a FORMAT, kept parsed in last_value_format_. Templates repeat their
 // formats: the last one is kept parsed, and a short one in two words as well, to be compared
 // with a format in the line (`in_line`: 16 bytes may be read from it) in two compares.
-TOLVEK_INLINE bool Formatter::take_format(std::string_view format, bool in_line) {
+TOLVEK_INLINE bool FormattedWay::take_format(std::string_view format, bool in_line) {
   bool same = false;
   if (in_line && format.size() <= 16) {
     std::uint64_t w[2];
@@ -191,7 +192,9 @@ TOLVEK_INLINE bool Formatter::take_format(std::string_view format, bool in_line)
     same = same_text(format, last_format_);
   }
   if (!same) {
-    last_format_ok_ = parse_value_format(format, last_value_format_);
+    const std::optional<ValueFormat> parsed = parse_value_format(format);
+    last_format_ok_ = parsed.has_value();
+    last_value_format_ = parsed.value_or(ValueFormat{});
     last_simple_[0] = simple_layout(last_value_format_, false);
     last_simple_[1] = simple_layout(last_value_format_, true);
     last_format_.assign(format);
@@ -204,8 +207,8 @@ TOLVEK_INLINE bool Formatter::take_format(std::string_view format, bool in_line)
 
 // The macro's value and its layout as the text after its colon says; false for a text that is
 // no format (or, for the clock's macros, no pattern).
-TOLVEK_INLINE bool Formatter::lay(std::size_t macro, std::string_view after_colon, bool has_colon,
-                                  bool in_line, Laid& laid) {
+TOLVEK_INLINE bool FormattedWay::lay(std::size_t macro, std::string_view after_colon,
+                                     bool has_colon, bool in_line, Laid& laid) {
   if (has_colon && after_colon.empty()) return false;
   if (clock_[macro]) return lay_clock(macro, after_colon, has_colon, in_line, laid);
   if (has_colon && !take_format(after_colon, in_line)) return false;
@@ -226,7 +229,7 @@ TOLVEK_INLINE bool Formatter::lay(std::size_t macro, std::string_view after_colo
 
 // A number with a precision: that many decimals, then laid out without cutting it; a whole
 // number has no decimals to give.
-bool Formatter::lay_decimals(std::size_t macro, const ValueFormat& format, Laid& laid) {
+bool FormattedWay::lay_decimals(std::size_t macro, const ValueFormat& format, Laid& laid) {
   if (!fraction_[macro]) return false;
   value_ = fixed_text(values_.number(macro), static_cast<int>(format.precision));
   laid.value = padded(value_);
@@ -239,8 +242,8 @@ bool Formatter::lay_decimals(std::size_t macro, const ValueFormat& format, Laid&
 }
 
 // The clock's macros take a date/time pattern, and a format after a '|'.
-bool Formatter::lay_clock(std::size_t macro, std::string_view after_colon, bool has_colon,
-                          bool in_line, Laid& laid) {
+bool FormattedWay::lay_clock(std::size_t macro, std::string_view after_colon, bool has_colon,
+                             bool in_line, Laid& laid) {
   laid.number = number_[macro];
   laid.format = nullptr;
   laid.simple = false;
