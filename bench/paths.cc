@@ -26,11 +26,12 @@ class Discard : public tolvek::WriteFile {
 int main(int argc, char** argv) {
   using namespace tolvek;
   FileSystem& fs = system_files();
-  HostData host;
-  if (const Failure f = read_data(host, std::nullopt, fs)) {
-    std::fputs(f.message.c_str(), stdout);
-    return f.code;
+  const Expected<HostData> read = read_data(std::nullopt, fs);
+  if (!read) {
+    std::fputs(read.error().message.c_str(), stdout);
+    return read.error().code;
   }
+  const HostData& host = *read;
   std::printf("%-14s %10s %8s %8s %8s %8s\n", "template", "lines", "no '%'", "whole", "pieces",
               "full");
   for (int i = 1; i < argc; ++i) {

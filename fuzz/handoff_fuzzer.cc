@@ -16,9 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Handoff& h = *read;
   if (h.curspeed.size() > 79 || h.curspeed.find('\n') != std::string::npos) __builtin_trap();
   if (handoff_name(text).empty()) __builtin_trap();
-  ListEntry entry;
-  if (parse_list_line(text, entry) == ListError::none &&
-      entry.fn1.find_first_of(" \r\n") != std::string::npos)
-    __builtin_trap();
+  const Expected<ListEntry> entry = parse_list_line(text, "L");
+  if (entry && entry->fn1.find_first_of(" \r\n") != std::string::npos) __builtin_trap();
   return 0;
 }

@@ -4,6 +4,7 @@
 // Expected.
 #pragma once
 
+#include <cassert>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,7 +81,8 @@ template <class T>
 class [[nodiscard]] Expected {
  public:
   Expected(T value) : value_(std::move(value)) {}
-  Expected(Failure failure) : failure_(std::move(failure)) {}
+  // A real failure: a step that did not fail has its value.
+  Expected(Failure failure) : failure_(std::move(failure)) { assert(failure_); }
 
   bool has_value() const { return value_.has_value(); }
   explicit operator bool() const { return has_value(); }

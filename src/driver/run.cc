@@ -50,18 +50,17 @@ int run(std::span<const std::string_view> args, FileSystem& fs, Clock& clock, Di
     // A list file is read whole first: whether one of its pairs writes to standard output
     // decides where the banner and the messages go. A list that cannot be read is reported
     // only once the host data are, which fail first.
-    ListFile list;
     const bool list_mode = !options.makedls && options.uselist != 0;
-    Failure list_failure;
-    if (list_mode) list_failure = read_list(options.listfile, fs, list);
+    const Expected<ListFile> list =
+        list_mode ? read_list(options.listfile, fs) : Expected<ListFile>(ListFile{});
     // The caller's screen on standard output holds the screen and nothing else.
-    screen_on_output = !options.makedls && (list_mode ? list.writes_standard_output()
+    screen_on_output = !options.makedls && (list_mode ? list && list->writes_standard_output()
                                                       : options.outfn == kStandardOutputName);
     if (!screen_on_output) console.write(kBanner);
-    HostData host;
-    failure = read_data(host, options.handoff, fs);
-    if (!failure) failure = std::move(list_failure);
+    const Expected<HostData> host_data = read_data(options.handoff, fs);
+    failure = !host_data ? host_data.error() : !list ? list.error() : Failure{};
     if (!failure) {
+      const HostData& host = *host_data;
       Expander expander(ValueContext{host, clock, disks});
       expander.set_formatted(options.formatted);
       // With /A every output is written through the caller's colours.
@@ -71,7 +70,7 @@ int run(std::span<const std::string_view> args, FileSystem& fs, Clock& clock, Di
           return std::make_unique<ColourStage>(out, colours);
         };
       }
-      failure = run_mode(options, list, host, expander, fs, stage);
+      failure = run_mode(options, *list, host, expander, fs, stage);
     }
   } catch (const std::bad_alloc&) {
     // Unwinding has discarded the output being written; the previous one stays.

@@ -87,12 +87,12 @@ bool has_wwiv5_header(const Record& syscfg, std::uint64_t file_size) {
   return size == file_size;
 }
 
-Failure read_user(std::uint16_t un, HostData& host, FileSystem& fs) {
-  const std::string path = join_dir(host.syscfg.text(field(kConfigrec, "datadir")), "USER.LST");
+Expected<Record> read_user(std::uint16_t un, const Record& syscfg, FileSystem& fs) {
+  const std::string path = join_dir(syscfg.text(field(kConfigrec, "datadir")), "USER.LST");
   std::unique_ptr<ReadFile> file = fs.open_host_file(path);
   if (!file) return run_failure::cannot_open(kExitUserList, path);
   const std::int16_t reclen =
-      static_cast<std::int16_t>(host.syscfg.signed_value(field(kConfigrec, "userreclen")));
+      static_cast<std::int16_t>(syscfg.signed_value(field(kConfigrec, "userreclen")));
   const std::uint64_t length = file->size().value_or(0);
   const std::uint64_t records = reclen > 0 ? length / static_cast<std::uint64_t>(reclen) : 0;
   if (un >= records) return run_failure::user_list_corrupted();
@@ -104,12 +104,12 @@ Failure read_user(std::uint16_t un, HostData& host, FileSystem& fs) {
         read_up_to(*file, std::min<std::size_t>(static_cast<std::size_t>(reclen), kUserrec.size));
   }
   if (!image) return run_failure::cannot_open(kExitUserList, path);
-  host.thisuser = Record(kUserrec, *image);
-  return {};
+  return Record(kUserrec, *image);
 }
 
-Failure read_data(HostData& host, const std::optional<std::string>& handoff, FileSystem& fs) {
+Expected<HostData> read_data(const std::optional<std::string>& handoff, FileSystem& fs) {
   const std::string chain = handoff ? *handoff : handoff_name(fs.env("WWIV_INSTANCE"));
+  HostData host;
   {
     std::unique_ptr<ReadFile> file = fs.open_host_file(chain);
     if (!file) return run_failure::cannot_open(kExitHandoff, chain);
@@ -118,11 +118,11 @@ Failure read_data(HostData& host, const std::optional<std::string>& handoff, Fil
     host.usernum = h->usernum;
     host.curspeed = std::move(h->curspeed);
   }
-  return read_board_files(host, handoff, fs);
+  return read_board_files(std::move(host), handoff, fs);
 }
 
-Failure read_board_files(HostData& host, const std::optional<std::string>& handoff,
-                         FileSystem& fs) {
+Expected<HostData> read_board_files(HostData host, const std::optional<std::string>& handoff,
+                                    FileSystem& fs) {
   std::optional<std::string> tempdir_format;
   if (std::unique_ptr<ReadFile> file = fs.open_host_file("CONFIG.DAT")) {
     const std::optional<std::vector<std::uint8_t>> image = read_up_to(*file, kConfigrec.size);
@@ -154,7 +154,10 @@ Failure read_board_files(HostData& host, const std::optional<std::string>& hando
     if (!image) return run_failure::cannot_open(kExitSystemData, path);
     host.status = Record(kStatusrec, *image);
   }
-  return read_user(static_cast<std::uint16_t>(host.usernum), host, fs);
+  Expected<Record> user = read_user(static_cast<std::uint16_t>(host.usernum), host.syscfg, fs);
+  if (!user) return user.error();
+  host.thisuser = std::move(*user);
+  return host;
 }
 
 }  // namespace tolvek

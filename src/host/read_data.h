@@ -22,15 +22,17 @@ std::string join_dir(std::string_view dir, std::string_view name);
 // file's size at offset 12.
 bool has_wwiv5_header(const Record& syscfg, std::uint64_t file_size);
 
-// Reads record `un` of USER.LST into host.thisuser.
-Failure read_user(std::uint16_t un, HostData& host, FileSystem& fs);
+// Record `un` of the USER.LST that `syscfg` names.
+Expected<Record> read_user(std::uint16_t un, const Record& syscfg, FileSystem& fs);
 
 // `handoff` names the hand-off file when given; otherwise WWIV_INSTANCE chooses it.
-Failure read_data(HostData& host, const std::optional<std::string>& handoff, FileSystem& fs);
+Expected<HostData> read_data(const std::optional<std::string>& handoff, FileSystem& fs);
 
-// What read_data reads after the hand-off file: CONFIG.DAT (or config.json), STATUS.DAT and
-// record host.usernum of USER.LST. `handoff` is the hand-off file named on the command line, if
-// any (a WWIV 5 board's %TEMPDIR% may come from its directory).
-Failure read_board_files(HostData& host, const std::optional<std::string>& handoff, FileSystem& fs);
+// What read_data reads after the hand-off file, into `caller` (whose usernum and curspeed are
+// set): CONFIG.DAT (or config.json), STATUS.DAT and record usernum of USER.LST. `handoff` is the
+// hand-off file named on the command line, if any (a WWIV 5 board's %TEMPDIR% may come from its
+// directory).
+Expected<HostData> read_board_files(HostData caller, const std::optional<std::string>& handoff,
+                                    FileSystem& fs);
 
 }  // namespace tolvek

@@ -33,7 +33,10 @@ sl = 20
     fs.files["DATA\\USER.LST"] = user_list_image(board);
   }
   Failure load(HostData& host, std::optional<std::string> handoff = std::nullopt) {
-    return read_data(host, handoff, fs);
+    Expected<HostData> read = read_data(handoff, fs);
+    if (!read) return read.error();
+    host = std::move(*read);
+    return {};
   }
 };
 

@@ -54,19 +54,17 @@ Expected<HostData> load_board(const BoardChoice& choice) {
       chain = node_handoff(choice.node.value_or(1));
       on_line = !chain || system_files().open_host_file(*chain) != nullptr;
     }
-    HostData host;
-    Failure f;
-    if (on_line) {
-      f = read_data(host, chain, system_files());
-    } else {
-      host.usernum = static_cast<std::int16_t>(choice.user.value_or(1));
-      host.curspeed = kLocalSpeed;
-      f = read_board_files(host, std::nullopt, system_files());
-      if (f.message == run_failure::user_list_corrupted().message)  // no record for the user
-        return no_user(choice.user.value_or(1));
-    }
-    if (choice.speed) host.curspeed = *choice.speed;
-    if (f) {
+    // Nobody on line: the board as a local log-on of the user would show it.
+    HostData local;
+    local.usernum = static_cast<std::int16_t>(choice.user.value_or(1));
+    local.curspeed = kLocalSpeed;
+    Expected<HostData> read =
+        on_line ? read_data(chain, system_files())
+                : read_board_files(std::move(local), std::nullopt, system_files());
+    if (!on_line && !read && read.error().message == run_failure::user_list_corrupted().message)
+      return no_user(choice.user.value_or(1));  // no record for the user
+    if (!read) {
+      const Failure& f = read.error();
       // "* Error opening CONFIG.DAT.\n\n" becomes "BOARDDIR: Error opening CONFIG.DAT."
       std::string why = f.message.substr(2);
       while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
@@ -80,12 +78,16 @@ Expected<HostData> load_board(const BoardChoice& choice) {
       }
       return Failure{kToolTrouble, *choice.dir + ": " + why};
     }
+    HostData& host = *read;
+    if (choice.speed) host.curspeed = *choice.speed;
     if (choice.user && on_line) {
       host.usernum = static_cast<std::int16_t>(*choice.user);
-      if (Failure f = read_user(static_cast<std::uint16_t>(*choice.user), host, system_files()))
-        return no_user(*choice.user);
+      Expected<Record> user =
+          read_user(static_cast<std::uint16_t>(*choice.user), host.syscfg, system_files());
+      if (!user) return no_user(*choice.user);
+      host.thisuser = std::move(*user);
     }
-    return host;
+    return std::move(host);
   }
   std::string text(sample_board_description());
   std::string name = "the sample board";

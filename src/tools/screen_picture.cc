@@ -18,13 +18,12 @@ Expected<std::string> screen_png(std::string_view screen, const PictureOptions& 
   std::vector<std::uint8_t> bytes(screen.begin(), screen.end());
   ctx.buffer = bytes.data();
   ctx.length = bytes.size();
-  Expected<std::string> png = Failure{};
-  if (ansilove_ansi(&ctx, &opts) == 0 && ctx.png.buffer != nullptr && ctx.png.length > 0) {
-    png = std::string(reinterpret_cast<const char*>(ctx.png.buffer),
-                      static_cast<std::size_t>(ctx.png.length));
-  } else {
-    png = Failure{kToolTrouble, ansilove_error(&ctx)};
-  }
+  const bool drawn =
+      ansilove_ansi(&ctx, &opts) == 0 && ctx.png.buffer != nullptr && ctx.png.length > 0;
+  Expected<std::string> png =
+      drawn ? Expected<std::string>(std::string(reinterpret_cast<const char*>(ctx.png.buffer),
+                                                static_cast<std::size_t>(ctx.png.length)))
+            : Failure{kToolTrouble, ansilove_error(&ctx)};
   ctx.buffer = nullptr;
   ctx.length = 0;
   ansilove_clean(&ctx);
