@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/output_policy.h"
 #include "platform/platform.h"
 #include "platform/posix/dos_names.h"
 
@@ -159,19 +160,7 @@ FileIdentity identity_of(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-// The identity of the template an output must not be; none where there is no template.
-struct TemplateIdentity {
-  bool known = false;
-  FileIdentity id;
-  explicit TemplateIdentity(const ReadFile* source) {
-    if (source == nullptr) return;
-    if (const std::optional<FileIdentity> i = source->identity()) {
-      known = true;
-      id = *i;
-    }
-  }
-  bool is(const struct stat& st) const { return known && id == identity_of(st); }
-};
+using output_policy::TemplateIdentity;
 
 // The descriptor that a name of the system's stands for: /dev/stdout, /dev/stderr,
 // /dev/fd/N, /proc/self/fd/N (and /proc/PID/fd/N of this process); -1 for any other name.
@@ -530,17 +519,11 @@ class PosixWriteFile final : public WriteFile {
   std::size_t written_ = 0;
 };
 
-// A part of a name that nobody can guess: 16 hex digits from the system's random source.
-std::string random_part() {
-  unsigned char bytes[8] = {};
-  if (getentropy(bytes, sizeof bytes) != 0) return {};
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string s;
-  for (const unsigned char b : bytes) {
-    s += kHex[b >> 4];
-    s += kHex[b & 15];
-  }
-  return s;
+// A number nobody can guess, from the system's random source.
+std::optional<std::uint64_t> random_number() {
+  std::uint64_t n = 0;
+  if (getentropy(&n, sizeof n) != 0) return std::nullopt;
+  return n;
 }
 
 // Makes a new temporary file beside `leaf` in the held directory and makes it the pending one;
@@ -548,10 +531,10 @@ std::string random_part() {
 // for an output whose name is too long to take the temporary tail, the tail alone is the name.
 int make_temp_beside(const HeldDirectory& dir, const std::string& leaf, std::string& temp) {
   bool short_name = false;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    const std::string random = random_part();
-    if (random.empty()) break;
-    temp = "." + (short_name ? "" : leaf + ".") + "tolvek-" + random;
+  for (int attempt = 0; attempt < output_policy::kNameAttempts; ++attempt) {
+    const std::optional<std::uint64_t> random = random_number();
+    if (!random) break;
+    temp = output_policy::temporary_name<char>(leaf, *random, short_name);
     const SignalsHeld held;
     const int fd =
         openat(dir.fd(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -573,10 +556,10 @@ int make_temp_beside(const HeldDirectory& dir, const std::string& leaf, std::str
 // Tries `call` (true when done) for two seconds at most, as long as it fails with errno `again`.
 template <typename Call>
 bool for_two_seconds(int again, Call call) {
-  for (int attempt = 0;; ++attempt) {
+  for (int attempt = 1;; ++attempt) {
     if (call()) return true;
-    if ((errno != again && errno != EINTR) || attempt == 39) return false;
-    pause_for(0.05);
+    if ((errno != again && errno != EINTR) || attempt == output_policy::kLockAttempts) return false;
+    pause_for(output_policy::kRetryPause);
   }
 }
 
@@ -595,13 +578,11 @@ void take_owner_and_mode(int fd, const struct stat& st) {
   [[maybe_unused]] const bool moded = fchmod(fd, st.st_mode & 07777) == 0;
 }
 
-// The most of an old output that the in-place rewrite keeps to put back: outputs are screens.
-constexpr off_t kLargestKeptOutput = 16 << 20;
-
 // The old bytes of an output about to be rewritten in place; nullopt when they cannot all be
 // read, or when there are more of them than an output should hold.
 std::optional<std::vector<char>> old_bytes(int fd, const struct stat& st) {
-  if (st.st_size > kLargestKeptOutput) return std::nullopt;
+  if (static_cast<std::uint64_t>(st.st_size) > output_policy::kLargestKeptOutput)
+    return std::nullopt;
   std::vector<char> bytes(static_cast<std::size_t>(st.st_size));
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -669,7 +650,7 @@ class PosixFileSystem final : public FileSystem {
       // What was opened counts, not what the name showed a moment before: its owner and mode
       // are the ones the new output takes, so in a shared directory it must be a trusted one.
       if (existing >= 0 && (fstat(existing, &st) != 0 || !S_ISREG(st.st_mode) ||
-                            template_id.is(st) || !target.dir.trusts(st))) {
+                            template_id.is(identity_of(st)) || !target.dir.trusts(st))) {
         ::close(existing);
         return nullptr;
       }
@@ -736,7 +717,7 @@ class PosixFileSystem final : public FileSystem {
     const int fd = fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
     if (fd < 0) return nullptr;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || template_id.is(st)) {
+    if (fstat(fd, &st) != 0 || template_id.is(identity_of(st))) {
       ::close(fd);
       return nullptr;
     }
@@ -754,8 +735,8 @@ class PosixFileSystem final : public FileSystem {
       return nullptr;
     struct stat st {};
     const int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &st) != 0 || template_id.is(st) || S_ISREG(st.st_mode) || flags < 0 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (fstat(fd, &st) != 0 || template_id.is(identity_of(st)) || S_ISREG(st.st_mode) ||
+        flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
       ::close(fd);
       return nullptr;
     }

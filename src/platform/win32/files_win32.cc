@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/output_policy.h"
 #include "platform/platform.h"
 
 namespace tolvek {
@@ -60,9 +61,6 @@ std::wstring full_path(const std::wstring& name) {
   return full;
 }
 
-// What a temporary name adds to an output's: ".", then ".tolvek-" and 16 hex digits.
-constexpr std::size_t kTemporaryTail = 1 + 8 + 16;
-
 // A name as the file calls take it: as given (or as its full path, where `full`) while it is
 // short, and in the extended-length form once its full path, or the temporary name made beside
 // it, reaches the classic limit.
@@ -70,7 +68,7 @@ std::wstring system_name(const std::string& name, bool full_form = false) {
   const std::wstring wide = widen(name);
   if (wide.starts_with(L"\\\\?\\")) return wide;
   const std::wstring full = full_path(wide);
-  if (full.size() + kTemporaryTail < MAX_PATH) return full_form ? full : wide;
+  if (full.size() + output_policy::kTemporaryTail < MAX_PATH) return full_form ? full : wide;
   if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
 }
@@ -134,8 +132,8 @@ bool with_retries(Call call, bool any_error = false) {
     const DWORD error = GetLastError();
     const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
                       error == ERROR_ACCESS_DENIED;
-    if (attempt == 19 || !(held || any_error)) return false;
-    Sleep(50);
+    if (attempt + 1 == output_policy::kSharingAttempts || !(held || any_error)) return false;
+    pause_for(output_policy::kRetryPause);
   }
 }
 
@@ -313,16 +311,15 @@ class Win32WriteFile final : public WriteFile {
   bool flush_ = true;
 };
 
-// A part of a name that nobody can guess: 16 hex digits from the system's random source.
-std::wstring random_part() {
-  static constexpr wchar_t kHex[] = L"0123456789abcdef";
-  std::wstring s;
+// A number nobody can guess, from the system's random source.
+std::optional<std::uint64_t> random_number() {
+  std::uint64_t n = 0;
   for (int i = 0; i < 2; ++i) {
     unsigned int r = 0;
-    if (rand_s(&r) != 0) return {};
-    for (int b = 0; b < 8; ++b, r >>= 4) s += kHex[r & 15];
+    if (rand_s(&r) != 0) return std::nullopt;
+    n = n << 32 | r;
   }
-  return s;
+  return n;
 }
 
 // Makes a new temporary file beside `target`; INVALID_HANDLE_VALUE when the directory does not
@@ -330,11 +327,12 @@ std::wstring random_part() {
 HANDLE make_temp_beside(const std::wstring& target, std::wstring& temp) {
   const std::size_t slash = target.find_last_of(L"\\/");
   const std::size_t base = slash == std::wstring::npos ? 0 : slash + 1;
-  const std::wstring stem = target.substr(0, base) + L"." + target.substr(base) + L".tolvek-";
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    const std::wstring random = random_part();
-    if (random.empty()) break;
-    temp = stem + random;
+  const std::wstring dir = target.substr(0, base);
+  const std::wstring_view leaf = std::wstring_view(target).substr(base);
+  for (int attempt = 0; attempt < output_policy::kNameAttempts; ++attempt) {
+    const std::optional<std::uint64_t> random = random_number();
+    if (!random) break;
+    temp = dir + output_policy::temporary_name<wchar_t>(leaf, *random, false);
     // Shared for deleting: the console control handler deletes it while it is open.
     const HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -389,14 +387,7 @@ class Win32FileSystem final : public FileSystem {
     if (name.empty()) return nullptr;
     // The full path: the temporary file goes in its directory, and the replace call needs it.
     const std::wstring target = system_name(name, true);
-    FileIdentity template_id;
-    bool has_template = false;
-    if (source != nullptr) {
-      if (const std::optional<FileIdentity> id = source->identity()) {
-        template_id = *id;
-        has_template = true;
-      }
-    }
+    const output_policy::TemplateIdentity template_id(source);
     // The existing output, looked at for what it is: read access and every sharing, so that
     // another node writing it, or a viewer reading it, does not stand in the way.
     HANDLE existing = INVALID_HANDLE_VALUE;
@@ -414,8 +405,8 @@ class Win32FileSystem final : public FileSystem {
       return open_device(target);  // NUL, CON, a pipe
     } else {
       BY_HANDLE_FILE_INFORMATION info{};
-      const bool same = !GetFileInformationByHandle(existing, &info) ||
-                        (has_template && identity_of(info) == template_id);
+      const bool same =
+          !GetFileInformationByHandle(existing, &info) || template_id.is(identity_of(info));
       CloseHandle(existing);
       if (same) return nullptr;
     }
@@ -451,7 +442,8 @@ class Win32FileSystem final : public FileSystem {
       return nullptr;
     LARGE_INTEGER size{};
     std::vector<char> old;
-    bool ok = GetFileSizeEx(h, &size) && size.QuadPart <= (16 << 20);
+    bool ok = GetFileSizeEx(h, &size) &&
+              static_cast<std::uint64_t>(size.QuadPart) <= output_policy::kLargestKeptOutput;
     if (ok) old.resize(static_cast<std::size_t>(size.QuadPart));
     for (std::size_t done = 0; ok && done < old.size();) {
       DWORD n = 0;
