@@ -1,6 +1,7 @@
 // The command line and the single-template and upload/download modes, run end to end.
 #include <gtest/gtest.h>
 
+#include "base/version.h"
 #include "e2e/harness.h"
 
 namespace tolvek::e2e {
@@ -83,7 +84,7 @@ TEST_F(CliTest, HelpAndVersion) {
   }
   r = run_tolvek(dir.path(), {"--version"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, banner() + "tolvek 1.3.0\n");
+  EXPECT_EQ(r.out, banner() + "tolvek " + std::string(kVersionNumber) + "\n");
   EXPECT_EQ(read_file(dir / "TOLVEK.OUT"), "kept");
 }
 

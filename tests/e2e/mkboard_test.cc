@@ -1,6 +1,7 @@
 // tolvek-mkboard: the sample board, and descriptions with mistakes in them.
 #include <gtest/gtest.h>
 
+#include "base/version.h"
 #include "e2e/harness.h"
 
 namespace tolvek::e2e {
@@ -121,7 +122,7 @@ TEST(Mkboard, KeysHelpVersionAndReasons) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(r.out.starts_with("usage: tolvek-mkboard DESCRIPTION DIRECTORY")) << r.out;
   r = run(kMkboardProgram, dir.path(), {"--version"});
-  EXPECT_EQ(r.out, std::string("tolvek-mkboard 1.3.0") + kMessageLineEnd);
+  EXPECT_EQ(r.out, "tolvek-mkboard " + std::string(kVersionNumber) + kMessageLineEnd);
   r = run(kMkboardProgram, dir.path(), {"missing.txt", "board"});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.err,
