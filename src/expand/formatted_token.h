@@ -32,8 +32,9 @@ struct FormattedToken {
 // '|') for %DATE% and %TIME%, a FORMAT for the others. A token without a colon always does.
 bool well_formed(const Macro& m, std::string_view after_colon, bool has_colon);
 
-// The token that the '%' at text[at] begins, if any: '%', a letter, up to 11 letters, digits,
-// '#' or '_', then '%' or ':' and a FORMAT without '%' up to the closing '%'. `in_line`: the
+// The token that the '%' at text[at] begins, if any: '%', a keyword of at most kLongestKeyword
+// letters, digits, '#' or '_' that begins with a letter, then '%' or ':' and a FORMAT without '%'
+// up to the closing '%'. `in_line`: the
 // text is a line as read, a CR or LF after it, and 16 bytes after it may be read.
 inline FormattedToken formatted_token(std::string_view text, std::size_t at, bool in_line = false) {
   FormattedToken t;

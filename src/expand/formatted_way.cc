@@ -16,7 +16,7 @@
 namespace tolvek {
 
 namespace {
-// Whether two short texts are the same, without a call for the few bytes a format has.
+// Whether two short texts are the same: a format is a few bytes, compared where they stand.
 bool same_text(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

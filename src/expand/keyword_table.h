@@ -43,7 +43,7 @@ constexpr std::uint64_t length_mix(std::size_t n) {
 }
 
 // Each macro's keyword and its '%' with bit 5 set at its letters, those bits, and the bytes the
-// compare looks at (the keyword and its '%'). A cache line each.
+// compare looks at (the keyword and its '%'), aligned so that a lookup reads one cache line.
 struct alignas(64) Entry {
   Words cased, letters, care;
 };

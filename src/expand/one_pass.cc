@@ -218,7 +218,8 @@ std::size_t OnePassScanner::expand_lines(std::string_view lines, DosTextWriter& 
       put(b, e);
     }
   };
-  // The serial numbers of the lines, and where their hits go, kept here for the loop.
+  // The serial numbers of the lines and where their hits go, as locals while the loop runs;
+  // scan_pieces works on the members, so they are handed over around it.
   std::uint64_t serial = serial_;
   Hit* first_hits = line_hits_.data();
   while (text != end) {

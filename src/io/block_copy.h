@@ -1,5 +1,6 @@
 // Copies for the scanners' hot paths, where the bytes after the source and the destination may
-// be read and written: a short copy is one 16-byte block, with no call.
+// be read and written: the pieces between macros are mostly short, and such a copy is then one
+// block move, whatever its length.
 #pragma once
 
 #include <cstddef>

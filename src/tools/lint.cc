@@ -19,7 +19,8 @@
 namespace tolvek {
 
 namespace {
-// Something that reads as a macro: '%', a letter, up to 11 letters, digits, '#' or '_', '%'.
+// Something that reads as a macro: '%', a keyword of at most kLongestKeyword letters, digits,
+// '#' or '_' that begins with a letter, '%'.
 struct Candidate {
   std::size_t at = 0;    // of its first '%' in the text
   std::size_t size = 0;  // both '%' included
@@ -213,8 +214,9 @@ void check_line(const std::vector<std::string>& pieces, std::size_t line, PieceC
       if (s > c.at && s < c.at + c.size) {
         out.push_back({line, c.at + 1,
                        std::string(kMacros[static_cast<std::size_t>(c.macro)].name) +
-                           " is cut by the 159-character piece boundary at column " +
-                           std::to_string(s + 1) + " and stays as typed"});
+                           " is cut by the " + std::to_string(kLinePiece) +
+                           "-character piece boundary at column " + std::to_string(s + 1) +
+                           " and stays as typed"});
       }
     }
   }
