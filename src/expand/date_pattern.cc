@@ -25,6 +25,19 @@ void two_digits(int n, std::string& out) {
   out += static_cast<char>('0' + n % 10);
 }
 
+// MMMM or dddd: the name; MMM or ddd: its first three letters; MM or dd: the number in two
+// digits; M or d: the number.
+void name_or_number(std::size_t run, std::string_view name, int number, std::string& out) {
+  if (run == 4) {
+    out += name;
+  } else if (run == 3) {
+    out += name.substr(0, 3);
+  } else if (run == 2) {
+    two_digits(number, out);
+  } else {
+    out += std::to_string(number);
+  }
+}
 }  // namespace
 
 bool format_moment(std::string_view pattern, const Moment& at, std::string& out) {
@@ -58,26 +71,11 @@ bool format_moment(std::string_view pattern, const Moment& at, std::string& out)
         break;
       case 'M':
         if (at.date.month < 1 || at.date.month > 12) return false;
-        if (run == 4) {
-          out += kMonths[static_cast<std::size_t>(at.date.month - 1)];
-        } else if (run == 3) {
-          out += kMonths[static_cast<std::size_t>(at.date.month - 1)].substr(0, 3);
-        } else if (run == 2) {
-          two_digits(at.date.month, out);
-        } else {
-          out += std::to_string(at.date.month);
-        }
+        name_or_number(run, kMonths[static_cast<std::size_t>(at.date.month - 1)], at.date.month,
+                       out);
         break;
       case 'd':
-        if (run == 4) {
-          out += kDays[static_cast<std::size_t>(weekday(at.date))];
-        } else if (run == 3) {
-          out += kDays[static_cast<std::size_t>(weekday(at.date))].substr(0, 3);
-        } else if (run == 2) {
-          two_digits(at.date.day, out);
-        } else {
-          out += std::to_string(at.date.day);
-        }
+        name_or_number(run, kDays[static_cast<std::size_t>(weekday(at.date))], at.date.day, out);
         break;
       case 'H':
       case 'h': {
