@@ -8,20 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/terminal.h"
+
 namespace tolvek::e2e {
 
-// A character on the screen and its PC text attribute (foreground bits 0-2, bright 3,
-// background 4-6, blink 7). A blank shows only its background.
-struct Cell {
-  char ch = ' ';
-  std::uint8_t attribute = 7;
-  bool operator==(const Cell&) const = default;
-};
-using ShownLine = std::vector<Cell>;
+using ShownLine = Row;  // the cells of a row: tools/terminal.h
 
-// The lines the bytes [begin, end) of a session's transcript show, without the empty lines
-// around them, in the state that the bytes before `begin` left the terminal in. SGR sequences
-// set the colours; other sequences and control characters show nothing.
+// The rows the bytes [begin, end) of a session's transcript show on the caller's terminal
+// (tools/terminal.h), without the empty rows around them, in the colours that the bytes before
+// `begin` left the terminal in.
 std::vector<ShownLine> shown(std::string_view transcript, std::size_t begin, std::size_t end);
 
 // A line's characters, for messages.
