@@ -25,10 +25,10 @@ endforeach()
 # The changelog, compressed, in each package.
 find_program(GZIP gzip)
 if(GZIP)
-  configure_file(packaging/changelog.in ${CMAKE_BINARY_DIR}/changelog @ONLY)
+  configure_file(packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
-    COMMAND ${GZIP} -9nc ${CMAKE_BINARY_DIR}/changelog > ${CMAKE_BINARY_DIR}/changelog.gz
-    DEPENDS ${CMAKE_BINARY_DIR}/changelog)
+    COMMAND ${GZIP} -9nc ${CMAKE_BINARY_DIR}/packaging/changelog > ${CMAKE_BINARY_DIR}/changelog.gz
+    DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog)
   add_custom_target(changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
   install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${TOLVEK_DOC_DESTINATION}/tolvek
           COMPONENT chain)

@@ -7,7 +7,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS examples/board/bo
 
 add_library(tolvek_tools STATIC
   src/tools/board_files.cc src/tools/board_source.cc src/tools/board_text.cc src/tools/cp437.cc
-  src/tools/lint.cc src/tools/macro_reference.cc src/tools/suggest.cc src/tools/terminal.cc src/tools/tool_args.cc
+  src/tools/lint.cc src/tools/macro_reference.cc src/tools/sauce.cc src/tools/suggest.cc src/tools/terminal.cc src/tools/tool_args.cc
   src/tools/whole_file.cc)
 target_link_libraries(tolvek_tools PUBLIC tolvek_render PRIVATE tolvek_warnings)
 

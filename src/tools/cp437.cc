@@ -25,7 +25,38 @@ constexpr std::array<std::uint16_t, 128> kHigh = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
+// Unicode of the glyphs code page 437 draws for the control bytes 0x01 to 0x1F.
+constexpr std::array<std::uint16_t, 32> kLow = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 18
+};
+
+void append_utf8(std::uint16_t u, std::string& out) {
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+    return;
+  }
+  if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+  } else {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+  }
+  out += static_cast<char>(0x80 | (u & 0x3F));
+}
 }  // namespace
+
+void append_glyph_utf8(unsigned char c, std::string& out) {
+  if (c < 0x20) return append_utf8(kLow[c], out);
+  if (c == 0x7F) return append_utf8(0x2302, out);  // ⌂
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+    return;
+  }
+  append_utf8(kHigh[c - 0x80], out);
+}
 
 std::string cp437_to_utf8(std::string_view bytes) {
   std::string out;
@@ -36,14 +67,7 @@ std::string cp437_to_utf8(std::string_view bytes) {
       out += ch;
       continue;
     }
-    const std::uint16_t u = kHigh[c - 0x80];
-    if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    }
-    out += static_cast<char>(0x80 | (u & 0x3F));
+    append_utf8(kHigh[c - 0x80], out);
   }
   return out;
 }

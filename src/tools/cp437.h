@@ -10,4 +10,8 @@ namespace tolvek {
 // control characters (ESC of the ANSI sequences, CR, LF) keep working.
 std::string cp437_to_utf8(std::string_view bytes);
 
+// The character a cell of the screen shows, as UTF-8: control bytes as the glyphs code page 437
+// draws for them (0x18 an arrow up, 0x7F a house), NUL as a blank.
+void append_glyph_utf8(unsigned char c, std::string& out);
+
 }  // namespace tolvek

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "expand/engine.h"
 #include "expand/process_file.h"
@@ -15,7 +16,10 @@
 #include "platform/timer.h"
 #include "render/colour_codes.h"
 #include "tools/cp437.h"
+#include "tools/sauce.h"
+#include "tools/terminal.h"
 #include "tools/tool_args.h"
+#include "tools/whole_file.h"
 #if defined(TOLVEK_PNG)
 #include "tools/screen_picture.h"
 #endif
@@ -24,23 +28,28 @@ namespace {
 constexpr const char* kUsage =
     "usage: tolvek-preview [--board DESCRIPTION | --dir BOARDDIR [--chain FILE | --node N]]\n"
     "                      [--user N] [--speed TEXT] [--at \"YYYY-MM-DD HH:MM:SS\"]\n"
-    "                      [--utf8 | --raw] [--format] TEMPLATE\n"
+    "                      [--utf8] [--columns N] [--ice] [--vt] [--format] TEMPLATE\n"
+    "       tolvek-preview [board options] [--at ...] [--format] --raw TEMPLATE\n"
 #if defined(TOLVEK_PNG)
     "       tolvek-preview [board options] [--at ...] [--format] --png FILE [--columns N]\n"
-    "                      [--ice] TEMPLATE\n"
+    "                      [--ice] [--vt] TEMPLATE\n"
 #endif
     "Writes the screen a template gives the caller to standard output. The board is a\n"
     "tolvek-mkboard description, a board's main directory (--chain names its hand-off file\n"
     "there; on a WWIV 5 board, that of node --node, 1 by default; the template is looked for\n"
     "there too), or else the sample board. With nobody on line the caller is user --user (1)\n"
     "at --speed (KB, a local logon). WWIV colour codes are shown in the caller's\n"
-    "colours, as tolvek /A shows them. --at fixes the clock; code page 437 becomes UTF-8 on a\n"
-    "terminal or with --utf8; --raw writes the board's own bytes, colour codes as they stand.\n"
-    "--format expands a formatted template, as tolvek /F does.\n"
+    "colours, as tolvek /A shows them, and laid out as the caller's terminal lays them out:\n"
+    "--columns wide (80, or the width of the template's SAUCE record), the cursor on the next\n"
+    "row as soon as the last column is written (SyncTERM and ANSI.SYS; --vt: only when the next\n"
+    "character comes, as VT terminals do), every row written out in full. --ice shows the\n"
+    "blink bit as a bright background (as the SAUCE record says, without it). --at fixes the\n"
+    "clock; code page 437 becomes UTF-8 on a terminal or with --utf8; --raw writes the board's\n"
+    "own bytes, colour codes as they stand. --format expands a formatted template, as tolvek\n"
+    "/F does.\n"
 #if defined(TOLVEK_PNG)
-    "--png draws the screen into FILE instead, a PNG in the VGA font and colours: --columns\n"
-    "columns (80) of 8 pixels, 16 pixels a line; --ice shows the blink bit as a bright\n"
-    "background.\n"
+    "--png draws the screen into FILE instead, a PNG in the VGA font and colours: columns of\n"
+    "8 pixels, 16 pixels a row.\n"
 #endif
     ;
 
@@ -71,18 +80,14 @@ std::optional<FixedClock> parse_moment(const std::string& text) {
   return FixedClock({y, mo, d}, h * 3600.0 + mi * 60.0 + s + 0.5);
 }
 
-// Standard output, in code page 437 or as UTF-8.
+// Standard output, the bytes as they are.
 class ScreenOutput final : public tolvek::WriteFile {
  public:
-  explicit ScreenOutput(bool utf8) : utf8_(utf8) { tolvek::prepare_standard_output(); }
+  ScreenOutput() { tolvek::prepare_standard_output(); }
   bool write(const char* data, std::size_t n) override {
-    const std::string text = utf8_ ? tolvek::cp437_to_utf8({data, n}) : std::string(data, n);
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    return std::fwrite(data, 1, n, stdout) == n;
   }
   bool close() override { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
-
- private:
-  bool utf8_;
 };
 
 // A file that cannot be read or written, as every tool reports it: exit status 2.
@@ -109,10 +114,12 @@ class MemoryOutput final : public tolvek::WriteFile {
 };
 
 #if defined(TOLVEK_PNG)
-// Draws the screen into `file`, replaced whole or not at all.
-int write_picture(const std::string& screen, const tolvek::PictureOptions& options,
+// Draws the grid into `file`, replaced whole or not at all: its rows, each exactly as wide as
+// the screen, laid out by the drawing's own wrap, so that each cell lands where it stands.
+int write_picture(const std::vector<tolvek::Row>& grid, const tolvek::PictureOptions& options,
                   const std::string& file) {
-  const tolvek::Expected<std::string> png = tolvek::screen_png(screen, options);
+  const tolvek::Expected<std::string> png = tolvek::screen_png(
+      tolvek::grid_rows(grid, static_cast<std::size_t>(options.columns)), options);
   if (!png) return fail(file + ": cannot be drawn: " + png.error().message);
   errno = 0;
   std::unique_ptr<tolvek::WriteFile> out = tolvek::system_files().open_write(file, nullptr);
@@ -136,20 +143,20 @@ int main(int argc, char** argv) {
   bool raw = false;
   std::optional<std::string> name;
   bool formatted = false;
-#if defined(TOLVEK_PNG)
   std::optional<std::string> picture;
-  PictureOptions look;
-  bool look_given = false;
-#endif
-  enum : int { kAt = kToolOptionCodes, kFormat, kUtf8, kRaw, kPng, kColumns, kIce };
+  std::optional<int> columns;
+  std::optional<bool> ice;
+  bool vt = false;
+  enum : int { kAt = kToolOptionCodes, kFormat, kUtf8, kRaw, kPng, kColumns, kIce, kVt };
   const std::vector<option> options = long_options(
       {
         {"at", required_argument, nullptr, kAt}, {"format", no_argument, nullptr, kFormat},
             {"utf8", no_argument, nullptr, kUtf8}, {"raw", no_argument, nullptr, kRaw},
 #if defined(TOLVEK_PNG)
             {"png", required_argument, nullptr, kPng},
-            {"columns", required_argument, nullptr, kColumns}, {"ice", no_argument, nullptr, kIce},
 #endif
+            {"columns", required_argument, nullptr, kColumns}, {"ice", no_argument, nullptr, kIce},
+            {"vt", no_argument, nullptr, kVt},
       },
       true);
   opterr = 0;
@@ -166,13 +173,17 @@ int main(int argc, char** argv) {
     } else if (code == kPng) {
       if (optarg[0] == '\0') return usage("--png takes a file name");
       picture = optarg;
-    } else if (code == kColumns) {
-      if (std::sscanf(optarg, "%d", &look.columns) != 1 || look.columns < 1 || look.columns > 1000)
-        return usage("--columns takes a number of columns from 1 to 1000");
-      look_given = true;
-    } else if (code == kIce) {
-      look.ice = look_given = true;
 #endif
+    } else if (code == kColumns) {
+      int n = 0;
+      char rest = 0;
+      if (std::sscanf(optarg, "%d%c", &n, &rest) != 1 || n < 1 || n > 1000)
+        return usage("--columns takes a number of columns from 1 to 1000");
+      columns = n;
+    } else if (code == kIce) {
+      ice = true;
+    } else if (code == kVt) {
+      vt = true;
     } else if (code == kUtf8 || code == kRaw) {
       utf8 = code == kUtf8;
       raw = code == kRaw;
@@ -186,10 +197,8 @@ int main(int argc, char** argv) {
     return usage("one template at a time, not " + std::string(argv[optind + 1]));
   if (optind < argc) name = argv[optind];
   if (!name) return usage("no template");
-#if defined(TOLVEK_PNG)
   if (picture && utf8) return usage("--raw and --utf8 do not go with --png");
-  if (!picture && look_given) return usage("--columns and --ice go with --png");
-#endif
+  if (raw && (columns || ice || vt)) return usage("--columns, --ice and --vt do not go with --raw");
   const Expected<std::string> path = readable_template(*name, choice.dir);
   if (!path) return report("tolvek-preview", path.error());
   // A board description's mistakes are findings (1), a file that cannot be read is 2.
@@ -201,31 +210,48 @@ int main(int argc, char** argv) {
   SystemDisks disks(system_files());
   Expander expander(ValueContext{*host, clock, disks});
   expander.set_formatted(formatted);
-  // The screen as the caller sees it: colour codes in the previewed caller's colours.
-#if defined(TOLVEK_PNG)
-  if (picture) {
-    std::string screen;
-    MemoryOutput memory(screen);
-    ColourStage out(memory, caller_colours(*host));
-    if (expand_text(*in, out, expander) != Expansion::done || !out.close())
-      return fail(*name + ": cannot be read");
-    return write_picture(screen, look, *picture);
+  if (raw) {
+    // The board's own bytes, as the chain writes them without /A.
+    ScreenOutput screen;
+    FileSink out(screen);
+    const Expansion e = expand_text(*in, out, expander);
+    if (e == Expansion::read_failed) return fail(*name + ": cannot be read");
+    if (e != Expansion::done || !out.close())
+      return fail("standard output: " + std::string(std::strerror(errno)));
+    return kToolDone;
   }
+  // The screen as the caller receives it: colour codes in the previewed caller's colours.
+  std::string screen;
+  MemoryOutput memory(screen);
+  ColourStage coloured(memory, caller_colours(*host));
+  if (expand_text(*in, coloured, expander) != Expansion::done || !coloured.close())
+    return fail(*name + ": cannot be read");
+  // Its width and colours as its SAUCE record gives them, where no option says otherwise.
+  std::optional<Sauce> sauce;
+  if (!columns || !ice) {
+    if (const Expected<std::string> whole = read_whole_file(*path)) sauce = read_sauce(*whole);
+  }
+  if (!columns && sauce && sauce->columns > 0 && sauce->columns <= 1000)
+    columns = static_cast<int>(sauce->columns);
+  if (!ice) ice = sauce && sauce->ice;
+  Terminal caller(
+      {static_cast<std::size_t>(columns.value_or(80)), 25, vt ? WrapRule::vt : WrapRule::dos});
+  caller.feed(screen);
+  const std::vector<Row> grid = caller.grid();
+#if defined(TOLVEK_PNG)
+  if (picture) return write_picture(grid, {columns.value_or(80), *ice}, *picture);
 #endif
   const AnsiTerminal terminal = ansi_terminal();
-  if (terminal == AnsiTerminal::cannot && !raw) {
+  if (terminal == AnsiTerminal::cannot) {
     std::fputs(
         "tolvek-preview: this console shows no ANSI colours (its virtual-terminal "
         "processing cannot be turned on): the escape sequences show as text\n",
         stderr);
   }
-  ScreenOutput screen(utf8.value_or(terminal == AnsiTerminal::shows));
-  FileSink as_written(screen);
-  ColourStage coloured(screen, caller_colours(*host));
-  Sink* const out = raw ? static_cast<Sink*>(&as_written) : &coloured;
-  const Expansion e = expand_text(*in, *out, expander);
-  if (e == Expansion::read_failed) return fail(*name + ": cannot be read");
-  if (e != Expansion::done || !out->close())
+  // Every row as it stands on the caller's screen.
+  const std::string text = grid_text(grid, {utf8.value_or(terminal == AnsiTerminal::shows), *ice});
+  prepare_standard_output();
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
     return fail("standard output: " + std::string(std::strerror(errno)));
   return kToolDone;
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "render/colour_codes.h"
+#include "tools/cp437.h"
+
 namespace tolvek {
 
 namespace {
@@ -278,6 +281,55 @@ std::vector<Row> Terminal::grid() const {
   }
   while (!rows.empty() && rows.back().empty()) rows.pop_back();
   return rows;
+}
+
+namespace {
+// The SGR sequence of an attribute; with iCE colours the blink bit brightens the background.
+std::string sgr_of(std::uint8_t attribute, bool ice) {
+  if (!ice || (attribute & 0x80) == 0) return sgr(attribute);
+  std::string s = sgr(attribute & 0x7F);  // "ESC[0;3f;4b[;1]m"
+  const std::size_t bg = s.find(";4");
+  s.replace(bg, 2, ";10");
+  return s;
+}
+
+void append_cell(const Cell& c, const GridLook& look, std::uint8_t& current, std::string& out) {
+  // A blank shows the background alone: the foreground in force may stay.
+  const bool same = c.ch == ' ' ? (c.attribute & 0xF0) == (current & 0xF0) : c.attribute == current;
+  if (!same) {
+    out += sgr_of(c.attribute, look.ice);
+    current = c.attribute;
+  }
+  if (look.utf8) {
+    append_glyph_utf8(c.ch, out);
+  } else {
+    out += static_cast<char>(c.ch);
+  }
+}
+}  // namespace
+
+std::string grid_text(const std::vector<Row>& grid, const GridLook& look) {
+  std::string out;
+  for (const Row& row : grid) {
+    std::uint8_t current = 7;
+    for (const Cell& c : row) append_cell(c, look, current, out);
+    if (current != 7) out += "\x1b[0m";
+    out += '\n';
+  }
+  return out;
+}
+
+std::string grid_rows(const std::vector<Row>& grid, std::size_t columns) {
+  std::string out;
+  std::uint8_t current = 7;
+  out += "\x1b[0m";
+  const GridLook look{false, false};
+  for (const Row& row : grid) {
+    for (std::size_t i = 0; i < columns; ++i)
+      append_cell(i < row.size() ? row[i] : Cell{}, look, current, out);
+  }
+  if (current != 7) out += "\x1b[0m";
+  return out;
 }
 
 std::vector<Row> terminal_grid(std::string_view bytes, TerminalShape shape) {

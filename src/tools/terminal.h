@@ -84,4 +84,19 @@ class Terminal {
 // The grid of a whole screen's bytes.
 std::vector<Row> terminal_grid(std::string_view bytes, TerminalShape shape = {});
 
+// How the grid is written out for another terminal.
+struct GridLook {
+  bool utf8 = true;  // characters as UTF-8, control bytes as their glyphs; else code page 437
+  bool ice = false;  // the blink bit as a bright background (iCE colours), not blinking
+};
+
+// The grid's rows, each written out in full and ended by a line feed, each colour change as
+// one complete SGR sequence and every row left in the default colours: a terminal at least as
+// wide as the grid shows it as it stands, whatever its own rule for the last column.
+std::string grid_text(const std::vector<Row>& grid, const GridLook& look);
+
+// The grid as rows of exactly `columns` cells, in code page 437, without line ends: for a
+// drawing that lays them out by its own wrap (and shows the blink bit as it is told).
+std::string grid_rows(const std::vector<Row>& grid, std::size_t columns);
+
 }  // namespace tolvek

@@ -142,7 +142,7 @@ TEST_F(PictureTest, Mistakes) {
        2,
        "tolvek-preview: no/such/dir/shot.png: cannot be written: No such file or directory"},
       {{"--png", "shot.png", "--raw", "c.inp"}, 2, "tolvek-preview: --raw and --utf8 do not go"},
-      {{"--ice", "c.inp"}, 2, "tolvek-preview: --columns and --ice go with --png"},
+      {{"--raw", "--ice", "c.inp"}, 2, "tolvek-preview: --columns, --ice and --vt do not go"},
       {{"--png", "shot.png", "--columns", "0", "c.inp"}, 2, "tolvek-preview: --columns takes"},
       {{"--png"}, 2, "tolvek-preview: --png takes a file name"},
   };

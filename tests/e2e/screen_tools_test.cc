@@ -3,6 +3,7 @@
 
 #include "e2e/harness.h"
 #include "expand/macros.h"
+#include "tools/terminal.h"
 
 namespace tolvek::e2e {
 namespace {
@@ -67,9 +68,9 @@ TEST_F(ScreenToolsTest, PreviewIsWhatTheChainWrites) {
 TEST_F(ScreenToolsTest, PreviewCharacterSetUsersAndErrors) {
   write_file(dir / "w.inp", "%PNAME% of %CITY% \xC9\xCD\xBB\n");
   Result r = run(tool("tolvek-preview"), dir.path(), {"--board", "board.txt", "--utf8", "w.inp"});
-  EXPECT_EQ(r.out, "John McDonald of K\xC3\x87ln \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\r\n");
+  EXPECT_EQ(r.out, "John McDonald of K\xC3\x87ln \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\n");
   r = run(tool("tolvek-preview"), dir.path(), {"--board", "board.txt", "--user", "2", "w.inp"});
-  EXPECT_EQ(r.out, "Second Caller of  \xC9\xCD\xBB\r\n");  // not a terminal: the raw bytes
+  EXPECT_EQ(r.out, "Second Caller of  \xC9\xCD\xBB\n");  // not a terminal: code page 437
   // Without a board, the sample board.
   r = run(tool("tolvek-preview"), dir.path(), {"w.inp"});
   EXPECT_EQ(r.exit_code, 0);
@@ -106,11 +107,11 @@ TEST_F(ScreenToolsTest, PreviewCharacterSetUsersAndErrors) {
   // A leap day is a day, with its weekday.
   write_file(dir / "d.inp", "%DATE:dddd d MMMM yyyy%\n");
   r = run(tool("tolvek-preview"), dir.path(), {"--format", "--at", "2024-02-29 10:00:00", "d.inp"});
-  EXPECT_EQ(r.out, "Thursday 29 February 2024\r\n");
+  EXPECT_EQ(r.out, "Thursday 29 February 2024\n");
 }
 
-// The preview shows the colour codes as the chain's /A shows them to the previewed caller;
-// --raw leaves them as they stand.
+// The preview shows the colour codes as the chain's /A shows them to the previewed caller, row
+// by row as the caller's terminal lays them out; --raw leaves them as they stand.
 TEST_F(ScreenToolsTest, PreviewShowsTheColours) {
   const std::string tmpl =
       "\x03"
@@ -126,11 +127,13 @@ TEST_F(ScreenToolsTest, PreviewShowsTheColours) {
             "\x1b[0;36;40;1mSECOND CALLER\x1b[0;37;40m \x1b[0;37;44m\xC4\r\x1b[0;37;40m\n\x1b[0m");
   Result r =
       run(tool("tolvek-preview"), dir.path(), {"--board", "board.txt", "--user", "2", "c.inp"});
-  EXPECT_EQ(r.out, chain.out);
+  EXPECT_EQ(r.out, "\x1b[0;36;40;1mSECOND CALLER \x1b[0;37;44m\xC4\x1b[0m\n");
+  std::string as_rows = r.out;  // the rows, a CR before each line feed, on the caller's terminal
+  for (std::size_t at = 0; (at = as_rows.find('\n', at)) != std::string::npos; at += 2)
+    as_rows.insert(at, 1, '\r');
+  EXPECT_EQ(terminal_grid(as_rows), terminal_grid(chain.out));
   r = run(tool("tolvek-preview"), dir.path(), {"--dir", "bbs", "--utf8", "c.inp"});
-  EXPECT_EQ(r.out,
-            "\x1b[0;36;40;1mSECOND CALLER\x1b[0;37;40m \x1b[0;37;44m\xE2\x94\x80\r\x1b[0;37;40m\n"
-            "\x1b[0m");
+  EXPECT_EQ(r.out, "\x1b[0;36;40;1mSECOND CALLER \x1b[0;37;44m\xE2\x94\x80\x1b[0m\n");
   r = run(tool("tolvek-preview"), dir.path(),
           {"--board", "board.txt", "--user", "2", "--raw", "c.inp"});
   EXPECT_EQ(r.out,
@@ -138,7 +141,7 @@ TEST_F(ScreenToolsTest, PreviewShowsTheColours) {
             "1SECOND CALLER|#0 |17\xC4|07\r\n");
   // The first caller's record says nothing of ANSI: the codes go, and no sequence comes.
   r = run(tool("tolvek-preview"), dir.path(), {"--board", "board.txt", "c.inp"});
-  EXPECT_EQ(r.out, "JOHN MCDONALD \xC4\r\n");
+  EXPECT_EQ(r.out, "JOHN MCDONALD \xC4\n");
 }
 
 // The tools take options as GNU programs do: --opt=value, "--" before names that begin with

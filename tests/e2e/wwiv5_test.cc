@@ -173,12 +173,12 @@ TEST_F(Wwiv59Test, PreviewFindsTheNodesHandoffFile) {
     std::string out, err;
   };
   const Case cases[] = {
-      {{"--node", "2"}, 0, "[ADA LOVELACE][38400][" + node_dir("2") + "]\r\n", ""},
-      {{"--node", "2", "--speed", "KB"}, 0, "[ADA LOVELACE][KB][" + node_dir("2") + "]\r\n", ""},
-      {{}, 0, "[GRIMSBY][KB][" + node_dir("1") + "]\r\n", ""},
+      {{"--node", "2"}, 0, "[ADA LOVELACE][38400][" + node_dir("2") + "]\n", ""},
+      {{"--node", "2", "--speed", "KB"}, 0, "[ADA LOVELACE][KB][" + node_dir("2") + "]\n", ""},
+      {{}, 0, "[GRIMSBY][KB][" + node_dir("1") + "]\n", ""},
       {{"--user", "2", "--node", "3", "--speed", "33600"},
        0,
-       "[ADA LOVELACE][33600][" + node_dir("3") + "]\r\n",
+       "[ADA LOVELACE][33600][" + node_dir("3") + "]\n",
        ""},
       {{"--user", "99"}, 1, "", "tolvek-preview: " + board + ": no user 99 in USER.LST\n"},
       {{"--chain", "e/1/temp/chain.txt"},
