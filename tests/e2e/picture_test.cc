@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 
+#include "tools/terminal.h"
 #include "tools/whole_file.h"
 
 namespace tolvek::e2e {
@@ -155,6 +156,59 @@ TEST_F(PictureTest, Mistakes) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "shot.png"));
+}
+
+// The picture shows the cells the preview shows (decoded by the caller's terminal model from the
+// rows it prints): on the sample board's screens and on the screens whose layout hangs on the
+// terminal's rules. Cells whose glyph fills the top left pixel (blocks, shades), where the
+// decoding cannot tell the background, are left out.
+TEST(Picture, SameCellsAsThePreview) {
+  TempDir dir;
+  write_file(dir / "board.txt", kBoard);
+  const std::string source = TOLVEK_SOURCE_DIR;
+  std::vector<std::string> screens = {
+      std::string(80, '#') + "\r\nx\r\n",  // the blank row after a full row
+      "\x1b[79CX\x1b[2CY\r\n",             // the cursor on the next row at once
+      "a\tb\tc\r\n" + std::string(79, '.') + "\tz\r\n",
+      "\x18\x19\x1e\x1f\x01\x02\x0b\x0c\x0e ok\r\n",  // glyphs, not controls
+      "\x1b[1;33m" + std::string(100, 'A') + "\x1b[44m" + std::string(60, 'B') + "\x1b[0m\r\n",
+      "\x1b[3;10HZ\x1b[1;1HA\x1b[s\x1b[2;5Hq\x1b[uB\r\n",
+  };
+  for (const char* name : {"WELCOME.INP", "STATS.INP", "COLOUR.INP"})
+    screens.push_back(read_whole_file(source + "/examples/board/" + name).value_or(""));
+  for (const std::string& screen : screens) {
+    write_file(dir / "s.inp", screen);
+    const std::vector<std::string> common = {"--board", "board.txt", "--at", "2026-12-22 14:05:09"};
+    std::vector<std::string> args = common;
+    args.push_back("s.inp");
+    const Result text = run(tool("tolvek-preview"), dir.path(), args);
+    ASSERT_EQ(text.exit_code, 0) << text.err;
+    std::string rows = text.out;
+    for (std::size_t at = 0; (at = rows.find('\n', at)) != std::string::npos; at += 2)
+      rows.insert(at, 1, '\r');
+    // The rows as a sysop's terminal (VT rule) shows them.
+    const std::vector<Row> grid = terminal_grid(rows, {80, 25, WrapRule::vt});
+    args = common;
+    args.insert(args.end(), {"--png", "s.png", "s.inp"});
+    const Result drawn = run(tool("tolvek-preview"), dir.path(), args);
+    ASSERT_EQ(drawn.exit_code, 0) << drawn.err;
+    const std::optional<Picture> p = decode(read_whole_file(dir / "s.png").value_or(""));
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->width, 640u);
+    ASSERT_GE(p->height / 16, grid.size()) << screen;
+    for (unsigned r = 0; r < grid.size(); ++r) {
+      for (unsigned c = 0; c < 80; ++c) {
+        const tolvek::Cell g = c < grid[r].size() ? grid[r][c] : tolvek::Cell{};
+        if (g.ch == 0xB0 || g.ch == 0xB1 || g.ch == 0xB2 || g.ch == 0xDB || g.ch == 0xDD ||
+            g.ch == 0xDF)
+          continue;
+        const int background = (g.attribute >> 4) & 7, foreground = g.attribute & 15;
+        const bool blank = g.ch == ' ' || g.ch == 0xFF || foreground == background;
+        EXPECT_EQ(cell(*p, c, r), (Cell{background, blank ? -1 : foreground}))
+            << "row " << r << " column " << c << " of " << screen.substr(0, 40);
+      }
+    }
+  }
 }
 
 // docs/COLOUR.png is the sample board's coloured screen; when the screen, the sample board or

@@ -131,7 +131,7 @@ TEST_F(ScreenToolsTest, PreviewShowsTheColours) {
   std::string as_rows = r.out;  // the rows, a CR before each line feed, on the caller's terminal
   for (std::size_t at = 0; (at = as_rows.find('\n', at)) != std::string::npos; at += 2)
     as_rows.insert(at, 1, '\r');
-  EXPECT_EQ(terminal_grid(as_rows), terminal_grid(chain.out));
+  EXPECT_EQ(terminal_grid(as_rows, {80, 25, WrapRule::vt}), terminal_grid(chain.out));
   r = run(tool("tolvek-preview"), dir.path(), {"--dir", "bbs", "--utf8", "c.inp"});
   EXPECT_EQ(r.out, "\x1b[0;36;40;1mSECOND CALLER \x1b[0;37;44m\xE2\x94\x80\x1b[0m\n");
   r = run(tool("tolvek-preview"), dir.path(),
