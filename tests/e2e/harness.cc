@@ -74,8 +74,9 @@ Running start_as(const std::string& program, const std::filesystem::path& dir,
   if (pid == 0) {
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
-    close(out[0]);
-    close(err[0]);
+    // Only as standard output and error: a daemon the program starts (a tmux server) then
+    // keeps no end of the pipes open after it.
+    for (const int fd : {out[0], err[0], out[1], err[1]}) close(fd);
     if (unprivileged && geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
       _exit(126);

@@ -7,11 +7,15 @@
 
 #if defined(TOLVEK_PNG_TESTS)
 #include <png.h>
+#include <unistd.h>
 
 #include <array>
+#include <cstdlib>
+#include <map>
 #include <optional>
 #include <set>
 
+#include "tools/cp437.h"
 #include "tools/terminal.h"
 #include "tools/whole_file.h"
 
@@ -158,13 +162,8 @@ TEST_F(PictureTest, Mistakes) {
   EXPECT_FALSE(std::filesystem::exists(dir / "shot.png"));
 }
 
-// The picture shows the cells the preview shows (decoded by the caller's terminal model from the
-// rows it prints): on the sample board's screens and on the screens whose layout hangs on the
-// terminal's rules. Cells whose glyph fills the top left pixel (blocks, shades), where the
-// decoding cannot tell the background, are left out.
-TEST(Picture, SameCellsAsThePreview) {
-  TempDir dir;
-  write_file(dir / "board.txt", kBoard);
+// The screens whose layout hangs on the terminal's rules, and the sample board's.
+std::vector<std::string> layout_screens() {
   const std::string source = TOLVEK_SOURCE_DIR;
   std::vector<std::string> screens = {
       std::string(80, '#') + "\r\nx\r\n",  // the blank row after a full row
@@ -176,37 +175,109 @@ TEST(Picture, SameCellsAsThePreview) {
   };
   for (const char* name : {"WELCOME.INP", "STATS.INP", "COLOUR.INP"})
     screens.push_back(read_whole_file(source + "/examples/board/" + name).value_or(""));
-  for (const std::string& screen : screens) {
+  return screens;
+}
+
+const std::vector<std::string> kAtMoment = {"--board", "board.txt", "--at", "2026-12-22 14:05:09"};
+
+// The rows a terminal was given (line feeds without CR), as one of the VT rule shows them.
+std::vector<Row> rows_shown(std::string rows, std::size_t columns) {
+  for (std::size_t at = 0; (at = rows.find('\n', at)) != std::string::npos; at += 2)
+    rows.insert(at, 1, '\r');
+  return terminal_grid(rows, {columns, 1000, WrapRule::vt});
+}
+
+// Checks the picture of the screen in `dir`/s.inp against a grid, cell for cell. Cells whose
+// glyph fills the top left pixel (blocks, shades), where the decoding cannot tell the
+// background, are left out.
+void expect_picture_shows(const TempDir& dir, const std::vector<Row>& grid,
+                          const std::string& what) {
+  std::vector<std::string> args = kAtMoment;
+  args.insert(args.end(), {"--png", "s.png", "s.inp"});
+  const Result drawn = run(tool("tolvek-preview"), dir.path(), args);
+  ASSERT_EQ(drawn.exit_code, 0) << drawn.err;
+  const std::optional<Picture> p = decode(read_whole_file(dir / "s.png").value_or(""));
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->width, 640u);
+  ASSERT_GE(p->height / 16, grid.size()) << what;
+  for (unsigned r = 0; r < grid.size(); ++r) {
+    ASSERT_LE(grid[r].size(), 80u) << what;
+    for (unsigned c = 0; c < 80; ++c) {
+      const tolvek::Cell g = c < grid[r].size() ? grid[r][c] : tolvek::Cell{};
+      if (g.ch == 0xB0 || g.ch == 0xB1 || g.ch == 0xB2 || g.ch == 0xDB || g.ch == 0xDD ||
+          g.ch == 0xDF)
+        continue;
+      const int background = (g.attribute >> 4) & 7, foreground = g.attribute & 15;
+      const bool blank = g.ch == ' ' || g.ch == 0xFF || foreground == background;
+      EXPECT_EQ(cell(*p, c, r), (Cell{background, blank ? -1 : foreground}))
+          << "row " << r << " column " << c << " of " << what;
+    }
+  }
+}
+
+// The picture shows the cells the preview prints, as a terminal shows its rows.
+TEST(Picture, SameCellsAsThePreview) {
+  TempDir dir;
+  write_file(dir / "board.txt", kBoard);
+  for (const std::string& screen : layout_screens()) {
     write_file(dir / "s.inp", screen);
-    const std::vector<std::string> common = {"--board", "board.txt", "--at", "2026-12-22 14:05:09"};
-    std::vector<std::string> args = common;
+    std::vector<std::string> args = kAtMoment;
     args.push_back("s.inp");
     const Result text = run(tool("tolvek-preview"), dir.path(), args);
     ASSERT_EQ(text.exit_code, 0) << text.err;
-    std::string rows = text.out;
-    for (std::size_t at = 0; (at = rows.find('\n', at)) != std::string::npos; at += 2)
-      rows.insert(at, 1, '\r');
-    // The rows as a sysop's terminal (VT rule) shows them.
-    const std::vector<Row> grid = terminal_grid(rows, {80, 25, WrapRule::vt});
-    args = common;
-    args.insert(args.end(), {"--png", "s.png", "s.inp"});
-    const Result drawn = run(tool("tolvek-preview"), dir.path(), args);
-    ASSERT_EQ(drawn.exit_code, 0) << drawn.err;
-    const std::optional<Picture> p = decode(read_whole_file(dir / "s.png").value_or(""));
-    ASSERT_TRUE(p);
-    ASSERT_EQ(p->width, 640u);
-    ASSERT_GE(p->height / 16, grid.size()) << screen;
-    for (unsigned r = 0; r < grid.size(); ++r) {
-      for (unsigned c = 0; c < 80; ++c) {
-        const tolvek::Cell g = c < grid[r].size() ? grid[r][c] : tolvek::Cell{};
-        if (g.ch == 0xB0 || g.ch == 0xB1 || g.ch == 0xB2 || g.ch == 0xDB || g.ch == 0xDD ||
-            g.ch == 0xDF)
-          continue;
-        const int background = (g.attribute >> 4) & 7, foreground = g.attribute & 15;
-        const bool blank = g.ch == ' ' || g.ch == 0xFF || foreground == background;
-        EXPECT_EQ(cell(*p, c, r), (Cell{background, blank ? -1 : foreground}))
-            << "row " << r << " column " << c << " of " << screen.substr(0, 40);
-      }
+    expect_picture_shows(dir, rows_shown(text.out, 80), screen.substr(0, 40));
+  }
+}
+
+// Code page 437 of the UTF-8 the preview writes to a terminal.
+std::string cp437_of(std::string_view utf8) {
+  std::map<std::string, char> bytes;
+  for (int c = 255; c >= 0; --c) {
+    std::string u;
+    append_glyph_utf8(static_cast<unsigned char>(c), u);
+    bytes[u] = static_cast<char>(c);  // a blank for 0x20, not NUL
+  }
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    const auto found = bytes.find(std::string(utf8.substr(i, n)));
+    out += n == 1 ? utf8[i] : found != bytes.end() ? found->second : '?';
+    i += n;
+  }
+  return out;
+}
+
+// What a real terminal emulator (tmux, of 80 and of 100 columns) shows of the preview run on it
+// is what the picture shows.
+TEST(Picture, SameCellsAsARealTerminal) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+  TempDir dir;
+  write_file(dir / "board.txt", kBoard);
+  const std::string socket = "tolvek-" + std::to_string(getpid());
+  const auto tmux = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"tmux", "-u", "-L", socket, "-f", "/dev/null"};
+    all.insert(all.end(), args.begin(), args.end());
+    return run("/usr/bin/env", dir.path(), all);
+  };
+  for (const std::size_t columns : {80u, 100u}) {
+    for (const std::string& screen : layout_screens()) {
+      write_file(dir / "s.inp", screen);
+      std::string command = tool("tolvek-preview");
+      for (const std::string& a : kAtMoment) command += " '" + a + "'";
+      command += " s.inp; tmux -L " + socket + " wait-for -S shown; sleep 30";
+      // The server it starts keeps no descriptor of the test's: its output goes nowhere.
+      const std::string start = "exec tmux -u -L " + socket + " -f /dev/null new-session -d -x " +
+                                std::to_string(columns) + " -y 200 -s preview \"" + command +
+                                "\" </dev/null >/dev/null 2>&1";
+      ASSERT_EQ(run("/bin/sh", dir.path(), {"-c", start}).exit_code, 0);
+      tmux({"wait-for", "shown"});
+      const Result captured = tmux({"capture-pane", "-p", "-e", "-t", "preview", "-S", "0"});
+      tmux({"kill-server"});
+      ASSERT_EQ(captured.exit_code, 0) << captured.err;
+      std::vector<Row> grid = rows_shown(cp437_of(captured.out), columns);
+      expect_picture_shows(dir, grid,
+                           std::to_string(columns) + " columns: " + screen.substr(0, 40));
     }
   }
 }
