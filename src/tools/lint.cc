@@ -15,6 +15,7 @@
 #include "render/colour_codes.h"
 #include "tools/cp437.h"
 #include "tools/suggest.h"
+#include "tools/terminal.h"
 
 namespace tolvek {
 
@@ -115,6 +116,14 @@ struct Replaced {
   std::size_t macro;
 };
 
+// No value at all: a line as its own text lays it out, without what its macros bring.
+class NoValues final : public MacroValues {
+ public:
+  std::string value(std::size_t) override { return {}; }
+  bool fixed(std::size_t) const override { return true; }
+  double number(std::size_t) override { return 0; }
+};
+
 // Values that mark where the engine put them: the marker byte, then 0x80 + the macro's place.
 class Markers final : public MacroValues {
  public:
@@ -199,7 +208,7 @@ class PieceChecker {
 
 // The findings of one whole line, given as its pieces.
 void check_line(const std::vector<std::string>& pieces, std::size_t line, PieceChecker& checker,
-                Expander* real, const LintOptions& options, std::vector<Finding>& out) {
+                Expander* real, ScreenCheck* screen, std::vector<Finding>& out) {
   std::string whole;
   std::vector<std::size_t> starts;
   for (const std::string& p : pieces) {
@@ -220,45 +229,103 @@ void check_line(const std::vector<std::string>& pieces, std::size_t line, PieceC
       }
     }
   }
-  if (real == nullptr) return;
-  std::string shown;
+  if (real == nullptr || screen == nullptr) return;
+  std::string shown, bare;
   for (const std::string& p : pieces) {
-    std::string piece = p;
-    if (piece.find('%') != std::string::npos) real->expand(piece);
+    std::string piece = p, without = p;
+    if (piece.find('%') != std::string::npos) {
+      real->expand(piece);
+      screen->bare().expand(without);
+    }
     shown += piece;
+    bare += without;
   }
-  if (const std::size_t w = screen_width(shown); w > options.width) {
-    out.push_back({line, 1,
-                   "the line is " + std::to_string(w) + " columns wide when expanded, more than " +
-                       std::to_string(options.width)});
-  }
+  screen->check(bare, shown, line, out);
 }
 }  // namespace
 
-std::size_t screen_width(std::string_view line) {
-  // The colour codes go first, as the host's display takes them out of the text.
+// The colour codes go first, as the host's display takes them out of the text; then the line
+// is laid out from the first column of a row, without its line end.
+LineLayout layout_of(std::string_view line, std::size_t columns) {
   std::string text;
   ColourRenderer codes(CallerColours{});
   codes.render(line, text);
   codes.finish(text);
-  std::size_t width = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\x1B' && i + 1 < text.size() && text[i + 1] == '[') {
-      i += 2;
-      while (i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7E)) ++i;
-      continue;
-    }
-    if (c == '\r' || c == '\n') continue;
-    width = c == '\t' ? (width / 8 + 1) * 8 : width + 1;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  // Rows enough for any line a screen holds; a row without an edge for its width.
+  Terminal edged({columns, 256, WrapRule::dos});
+  edged.feed(text);
+  Terminal open({4096, 1, WrapRule::dos});
+  open.feed(text);
+  // A wrap after the last character is no row the line runs on to (its line end then makes a
+  // blank row, found on its own).
+  const bool fills = edged.just_wrapped();
+  return {open.reach(), edged.wraps() - (fills ? 1 : 0), edged.cut_moves(), fills};
+}
+
+std::size_t screen_width(std::string_view line) {
+  return layout_of(line, 4096).width;
+}
+
+struct ScreenCheck::Bare {
+  NoValues none;
+  Expander expander;
+  Bare(const ValueContext& ctx, bool formatted) : expander(ctx, none) {
+    expander.set_formatted(formatted);
   }
-  return width;
+};
+
+ScreenCheck::ScreenCheck(std::size_t columns, const ValueContext& ctx, bool formatted)
+    : columns_(columns), screen_({columns, 25}), bare_(std::make_unique<Bare>(ctx, formatted)) {}
+ScreenCheck::~ScreenCheck() = default;
+
+Expander& ScreenCheck::bare() {
+  return bare_->expander;
+}
+
+void ScreenCheck::check(std::string_view typed, std::string_view shown, std::size_t line,
+                        std::vector<Finding>& out) {
+  const std::size_t row = screen_.grid_row() + 1;
+  // The screen goes on as the caller sees it: codes taken out, CR LF at each line end.
+  std::string text;
+  ColourRenderer codes(CallerColours{});
+  codes.render(shown, text);
+  codes.finish(text);
+  for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) {
+    if (at == 0 || text[at - 1] != '\r') {
+      text.insert(at, 1, '\r');
+    } else {
+      --at;
+    }
+  }
+  screen_.feed(text);
+  const LineLayout as_typed = layout_of(typed, columns_), expanded = layout_of(shown, columns_);
+  const std::string where = " (screen row " + std::to_string(row) + ")";
+  const std::string wide = std::to_string(columns_);
+  // Art that relies on the wrap wraps without its macros too: only what the expansion adds is
+  // a fault.
+  if (expanded.wraps > as_typed.wraps) {
+    out.push_back({line, 1,
+                   "the line is " + std::to_string(expanded.width) +
+                       " columns wide when expanded, more than " + wide + where});
+  } else if (expanded.cut_moves > as_typed.cut_moves) {
+    out.push_back({line, 1,
+                   "a cursor move runs past column " + wide +
+                       " when expanded and stops at the edge: what follows it is moved" + where});
+  }
+  if (expanded.fills_row && shown.ends_with('\n')) {
+    out.push_back({line, 1,
+                   "the line fills all " + wide +
+                       " columns: the cursor is on the next row already, and its line end "
+                       "leaves a blank row" +
+                       where});
+  }
 }
 
 namespace {
 // A formatted line, walked as the engine walks it (expand/formatted.h).
 void check_formatted_line(std::string_view text, std::size_t line, Expander* real,
-                          const LintOptions& options, std::vector<Finding>& out) {
+                          ScreenCheck* screen, std::vector<Finding>& out) {
   for (std::size_t at = text.find('%'); at != std::string_view::npos; at = text.find('%', at)) {
     const FormattedToken t = formatted_token(text, at);
     const int macro = t.size != 0 ? find_keyword(t.keyword) : -1;
@@ -282,14 +349,11 @@ void check_formatted_line(std::string_view text, std::size_t line, Expander* rea
     }
     ++at;
   }
-  if (real == nullptr) return;
-  std::string shown(text);
+  if (real == nullptr || screen == nullptr) return;
+  std::string shown(text), bare(text);
   real->expand(shown);
-  if (const std::size_t w = screen_width(shown); w > options.width) {
-    out.push_back({line, 1,
-                   "the line is " + std::to_string(w) + " columns wide when expanded, more than " +
-                       std::to_string(options.width)});
-  }
+  screen->bare().expand(bare);
+  screen->check(bare, shown, line, out);
 }
 }  // namespace
 
@@ -365,9 +429,9 @@ void check_formatted_macros(std::string_view text, std::size_t line, std::vector
 
 // A line of a template not read as formatted: its pieces, then what the line as a whole shows.
 void check_whole_line(const std::vector<std::string>& pieces, std::size_t line,
-                      PieceChecker& checker, Expander* real, const LintOptions& options,
-                      std::vector<Finding>& out) {
-  check_line(pieces, line, checker, real, options, out);
+                      PieceChecker& checker, Expander* real, ScreenCheck* screen,
+                      const LintOptions& options, std::vector<Finding>& out) {
+  check_line(pieces, line, checker, real, screen, out);
   std::string text;
   for (const std::string& p : pieces) text += p;
   check_formatted_macros(text, line, out);
@@ -387,17 +451,20 @@ std::vector<Finding> lint(ReadFile& tmpl, const LintOptions& options, bool* read
   const ValueContext markers_only{none, no_clock, no_disks};
   PieceChecker checker(options.board ? *options.board : markers_only);
   std::optional<Expander> real;
+  std::optional<ScreenCheck> screen;
   if (options.board) {
     real.emplace(*options.board);
     real->set_formatted(options.formatted);
+    screen.emplace(options.width, *options.board, options.formatted);
   }
+  ScreenCheck* const rows = screen ? &*screen : nullptr;
 
   std::vector<Finding> out;
   DosTextReader reader(tmpl);
   if (options.formatted) {
     std::size_t line = 1;
     for (std::string_view text; !(text = reader.next(kFormattedLineLimit)).empty(); ++line) {
-      check_formatted_line(text, line, real ? &*real : nullptr, options, out);
+      check_formatted_line(text, line, real ? &*real : nullptr, rows, out);
       check_text(text, line, options, out);
     }
     if (read_failed != nullptr) *read_failed = reader.failed();
@@ -410,12 +477,12 @@ std::vector<Finding> lint(ReadFile& tmpl, const LintOptions& options, bool* read
     if (piece.empty()) break;
     pieces.emplace_back(piece);
     if (piece.back() == '\n') {
-      check_whole_line(pieces, line++, checker, real ? &*real : nullptr, options, out);
+      check_whole_line(pieces, line++, checker, real ? &*real : nullptr, rows, options, out);
       pieces.clear();
     }
   }
   if (!pieces.empty())
-    check_whole_line(pieces, line, checker, real ? &*real : nullptr, options, out);
+    check_whole_line(pieces, line, checker, real ? &*real : nullptr, rows, options, out);
   std::stable_sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) {
     return a.line != b.line ? a.line < b.line : a.column < b.column;
   });

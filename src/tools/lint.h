@@ -3,11 +3,15 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "expand/engine.h"
 #include "expand/macros.h"
 #include "platform/files.h"
+#include "tools/terminal.h"
 
 namespace tolvek {
 
@@ -35,8 +39,38 @@ struct LintOptions {
 // `read_failed` tells a template that could not be read to its end.
 std::vector<Finding> lint(ReadFile& tmpl, const LintOptions& options, bool* read_failed = nullptr);
 
-// Columns a line takes on the screen: WWIV colour codes, ANSI escape sequences and CR LF take
-// none, a tab goes on to the next multiple of 8, any other byte is one column.
+// How one line lays out on the caller's terminal (tools/terminal.h), from the first column of a
+// row, its colour codes taken out as the host takes them: the columns it reaches on a screen
+// without an edge; on a screen of `columns`, how often it runs on to the next row at the edge,
+// how many of its cursor moves stop at the edge, and whether it fills its last row, so that
+// the cursor ends on the next one already.
+struct LineLayout {
+  std::size_t width, wraps, cut_moves;
+  bool fills_row;
+};
+LineLayout layout_of(std::string_view line, std::size_t columns);
+// The columns a line reaches: layout_of(line, ...).width.
 std::size_t screen_width(std::string_view line);
+
+// The lines of one screen as the caller's terminal of `columns` lays them out, one after the
+// other: a line that runs past the edge only once expanded, a cursor move the expansion pushes
+// past it, a line that fills the row and so leaves a blank one; each with its screen row.
+class ScreenCheck {
+ public:
+  ScreenCheck(std::size_t columns, const ValueContext& ctx, bool formatted);
+  ~ScreenCheck();
+  // The line without what its macros bring (expanded by bare()), and as expanded, its line end
+  // included.
+  void check(std::string_view bare, std::string_view shown, std::size_t line,
+             std::vector<Finding>& out);
+  // An engine whose every value is empty.
+  Expander& bare();
+
+ private:
+  struct Bare;
+  std::size_t columns_;
+  Terminal screen_;
+  std::unique_ptr<Bare> bare_;
+};
 
 }  // namespace tolvek

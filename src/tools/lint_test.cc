@@ -131,17 +131,62 @@ TEST(Lint, FormattedTemplates) {
   for (const Case& c : cases) EXPECT_EQ(findings(c.tmpl, nullptr, 80, true), c.want) << c.tmpl;
 }
 
-// With a board, lines too wide once expanded; ANSI sequences and CR LF take no columns.
+// The screen as the caller's terminal lays it out: art that relies on the wrap, rows placed by
+// cursor positioning and sequences that take no cell are no finding; a macro that pushes text
+// past the edge (after blanks or a cursor move), a full row before a line end, are.
+TEST(Lint, WidthsAsTheTerminalLaysThemOut) {
+  const HostData host =
+      host_from("[user 1]\nname = A VERY LONG NAME INDEED\nsl = 10\n[chain]\nusernum = 1\n");
+  FakeClock clock;
+  FakeDisks disks;
+  const ValueContext board{host, clock, disks};
+  const std::string art(150, '\xDB');
+  struct Case {
+    std::string tmpl;
+    V want;
+  };
+  const Case cases[] = {
+      {art + "\r\n" + art.substr(0, 100) + "\r\n", {}},  // wrap-reliant art, as drawn
+      {"\x1b[5;70H%SL%\x1b[1;1H" + std::string(79, '-') + "\r\n", {}},
+      {std::string(300, ' ') + "\x1b[1;1Hx\r\n", {}},  // wraps without macros too
+      {"\x1b]0;"
+       "" + std::string(300, 't') +
+           "\x07"
+           "ab\x1b(Bc\r\n",
+       {}},  // no cell for either
+      {std::string(60, ' ') + "%NAME%\r\n",
+       {"1:1: the line is 83 columns wide when expanded, more than 80 (screen row 1)"}},
+      {"x\r\n%NAME%\x1b[60Cy\r\n",
+       {"2:1: a cursor move runs past column 80 when expanded and stops at the edge: what "
+        "follows it is moved (screen row 2)",
+        "2:1: the line fills all 80 columns: the cursor is on the next row already, and its "
+        "line end leaves a blank row (screen row 2)"}},  // y lands in the last column
+      {std::string(80, '=') + "\r\nnext\r\n",
+       {"1:1: the line fills all 80 columns: the cursor is on the next row already, and its "
+        "line end leaves a blank row (screen row 1)"}},
+      {art + "\r\n" + std::string(70, ' ') + "%NAME%\r\n",
+       {"2:1: the line is 93 columns wide when expanded, more than 80 (screen row 3)"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(findings(c.tmpl, &board), c.want) << c.tmpl;
+}
+
+// With a board, lines the expansion pushes past the screen's edge, as the caller's terminal lays
+// them out; colour codes, SGR sequences and CR LF take no columns.
 TEST(Lint, WidthWithABoard) {
   const HostData host =
       host_from("[user 1]\nname = A VERY LONG NAME INDEED\n[chain]\nusernum = 1\n");
   FakeClock clock;
   FakeDisks disks;
   const ValueContext board{host, clock, disks};
-  EXPECT_EQ(findings("\x1B[1;31m%NAME%\x1B[0m\r\n", &board, 23), V{});
+  EXPECT_EQ(findings("\x1B[1;31m%NAME%\x1B[0m\r\n", &board, 24), V{});
+  // 23 columns filled: the cursor is on the next row, and the line end makes a blank one.
+  EXPECT_EQ(findings("\x1B[1;31m%NAME%\x1B[0m\r\n", &board, 23),
+            V{"1:1: the line fills all 23 columns: the cursor is on the next row already, and its "
+              "line end leaves a blank row (screen row 1)"});
   EXPECT_EQ(findings("[%NAME%]\n", &board, 23),
-            V{"1:1: the line is 25 columns wide when expanded, more than 23"});
-  EXPECT_EQ(screen_width("\x1B[0;1;36mab\x1B[2Jc\r\n"), 3u);
+            V{"1:1: the line is 25 columns wide when expanded, more than 23 (screen row 1)"});
+  // ESC[2J clears the screen and puts the cursor home: the line reaches 2 columns.
+  EXPECT_EQ(screen_width("\x1B[0;1;36mab\x1B[2Jc\r\n"), 2u);
   // Colour codes take no column; a tab goes on to the next multiple of 8.
   EXPECT_EQ(screen_width("\x03"
                          "1ab|#2c|12d|17|x\x03\x7f\r\n"),

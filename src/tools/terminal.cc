@@ -74,6 +74,7 @@ void Terminal::feed(std::string_view bytes) {
 }
 
 void Terminal::control(unsigned char c) {
+  if (c != 0x00 && c != 0x07 && c != kEsc) just_wrapped_ = false;
   switch (c) {
     case 0x00:  // NUL and BEL show nothing
     case 0x07:
@@ -89,6 +90,8 @@ void Terminal::control(unsigned char c) {
       } else if (wrap_ && shape_.wrap == WrapRule::dos) {
         column_ = 0;
         line_feed();
+        ++wraps_;
+        just_wrapped_ = true;
       }
       return;
     case 0x0A:
@@ -112,17 +115,22 @@ void Terminal::control(unsigned char c) {
 }
 
 void Terminal::put(unsigned char c) {
+  just_wrapped_ = false;
   if (pending_wrap_) {
     pending_wrap_ = false;
     column_ = 0;
     line_feed();
+    ++wraps_;
   }
   screen_[row_][column_] = {c, shown_attribute()};
+  reach_ = std::max(reach_, column_ + 1);
   if (column_ + 1 < shape_.columns) {
     ++column_;
   } else if (wrap_ && shape_.wrap == WrapRule::dos) {
     column_ = 0;
     line_feed();
+    ++wraps_;
+    just_wrapped_ = true;
   } else if (wrap_) {
     pending_wrap_ = true;
   }
@@ -181,17 +189,22 @@ void Terminal::sequence(char final, std::string_view params) {
   const std::vector<int> n = numbers(params);
   const auto count = static_cast<std::size_t>(n[0] > 0 ? n[0] : 1);  // of a move
   const std::size_t last_row = shape_.rows - 1, last_column = shape_.columns - 1;
+  if (final != 'm') just_wrapped_ = false;
   switch (final) {
     case 'A':
+      if (count > row_) ++cut_moves_;
       row_ -= std::min(count, row_);
       break;
     case 'B':
+      if (row_ + count > last_row) ++cut_moves_;
       row_ = std::min(row_ + count, last_row);
       break;
     case 'C':
+      if (column_ + count > last_column) ++cut_moves_;
       column_ = std::min(column_ + count, last_column);
       break;
     case 'D':
+      if (count > column_) ++cut_moves_;
       column_ -= std::min(count, column_);
       break;
     case 'H':

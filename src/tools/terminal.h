@@ -54,6 +54,16 @@ class Terminal {
   std::size_t row() const { return row_; }
   std::size_t column() const { return column_; }
   bool ended() const { return ended_; }
+  // The row of the grid the cursor stands in: the rows scrolled off, then its screen row.
+  std::size_t grid_row() const { return history_.size() + row_; }
+  // How often the cursor went on to the next row because the last column was written, whether
+  // that was the last thing that happened (so that a line end now leaves a blank row), and how
+  // many cursor moves stopped at the screen's edge.
+  std::size_t wraps() const { return wraps_; }
+  bool just_wrapped() const { return just_wrapped_; }
+  std::size_t cut_moves() const { return cut_moves_; }
+  // The columns written on, from the first: one past the rightmost cell ever written.
+  std::size_t reach() const { return reach_; }
   const TerminalShape& shape() const { return shape_; }
 
  private:
@@ -75,6 +85,8 @@ class Terminal {
   std::uint8_t attribute_ = 7;
   bool reverse_ = false;
   bool ended_ = false;
+  std::size_t wraps_ = 0, cut_moves_ = 0, reach_ = 0;
+  bool just_wrapped_ = false;
   // A sequence under way: 0 none, 1 after ESC, 2 in a CSI, 3 in an OSC, 4 ESC within an OSC,
   // 5 in an escape with intermediates.
   int state_ = 0;

@@ -217,12 +217,12 @@ TEST_F(ScreenToolsTest, LintFindingsAndExitCodes) {
                  std::string(13, 'c') +
                  "\x03"
                  "0\n");
-  r = run(tool("tolvek-lint"), dir.path(), {"--board", "board.txt", "--width", "77", "codes.inp"});
+  r = run(tool("tolvek-lint"), dir.path(), {"--board", "board.txt", "--width", "78", "codes.inp"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  r = run(tool("tolvek-lint"), dir.path(), {"--board", "board.txt", "--width", "76", "codes.inp"});
+  r = run(tool("tolvek-lint"), dir.path(), {"--board", "board.txt", "--width", "77", "codes.inp"});
   EXPECT_EQ(r.err,
-            "codes.inp:1:1: warning: the line is 77 columns wide when expanded, more "
-            "than 76" +
+            "codes.inp:1:1: warning: the line fills all 77 columns: the cursor is on the next row "
+            "already, and its line end leaves a blank row (screen row 1)" +
                 eol);
   r = run(tool("tolvek-lint"), dir.path(), {"missing.inp"});
   EXPECT_EQ(r.exit_code, 2);
