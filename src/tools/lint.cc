@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "base/ascii.h"
 #include "expand/engine.h"
@@ -379,36 +380,129 @@ std::size_t utf8_at(std::string_view text, std::size_t at, char32_t& cp) {
 }
 
 // Text a person typed in UTF-8 (accented letters, typographic quotes and dashes, the euro sign):
-// templates are code page 437, where each of its bytes is a character of its own. A line must
-// be UTF-8 as a whole, so that box art whose byte pairs happen to be UTF-8 is left alone.
-void check_utf8(std::string_view text, std::size_t line, std::vector<Finding>& out) {
-  std::size_t first = std::string_view::npos, first_size = 0;
+// templates are code page 437, where each of its bytes is a character of its own. The file must
+// be UTF-8 as a whole (`utf8_file`), so that box art whose byte pairs happen to be UTF-8 is left
+// alone; each such character of the line is named.
+void check_utf8(std::string_view text, std::size_t line, bool utf8_file,
+                std::vector<Finding>& out) {
+  if (!utf8_file) return;
+  std::vector<std::string_view> typed;
+  std::size_t first = 0;
   for (std::size_t at = 0; at < text.size();) {
     char32_t cp = 0;
-    const std::size_t size = utf8_at(text, at, cp);
-    if (size == 0) return;
-    const bool typed =
-        (cp >= 0xA0 && cp <= 0x24F) || (cp >= 0x2000 && cp <= 0x206F) || cp == 0x20AC;
-    if (typed && first == std::string_view::npos) {
-      first = at;
-      first_size = size;
+    const std::size_t size = std::max<std::size_t>(utf8_at(text, at, cp), 1);
+    if ((cp >= 0xA0 && cp <= 0x24F) || (cp >= 0x2000 && cp <= 0x206F) || cp == 0x20AC) {
+      const std::string_view c = text.substr(at, size);
+      if (typed.empty()) first = at;
+      if (std::find(typed.begin(), typed.end(), c) == typed.end()) typed.push_back(c);
     }
     at += size;
   }
-  if (first == std::string_view::npos) return;
-  const std::string_view meant = text.substr(first, first_size);
+  if (typed.empty()) return;
+  std::string as_typed, seen;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    const char* const between = i == 0 ? "" : i + 1 == typed.size() ? " and " : ", ";
+    as_typed += between + ("\"" + std::string(typed[i]) + "\"");
+    seen += between + ("\"" + cp437_to_utf8(typed[i]) + "\"");
+  }
   out.push_back({line, first + 1,
-                 "\"" + std::string(meant) + "\" is UTF-8 text, but templates are code page 437: " +
-                     "the caller sees \"" + cp437_to_utf8(meant) + "\""});
+                 as_typed + (typed.size() == 1 ? " is" : " are") +
+                     " UTF-8 text, but templates are code page 437: the caller sees " + seen});
+}
+
+// Whether the text is UTF-8 with at least one character beyond ASCII.
+bool is_utf8_text(std::string_view text) {
+  bool beyond_ascii = false;
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t cp = 0;
+    const std::size_t size = utf8_at(text, at, cp);
+    if (size == 0) return false;
+    beyond_ascii |= size > 1;
+    at += size;
+  }
+  return beyond_ascii;
+}
+
+// Bytes the caller's terminal or connection does not show as a character: NUL, BEL and BS, which
+// the terminal acts on, 0xFF, which telnet takes for its own; a SAUCE record that no Ctrl-Z
+// keeps from the screen.
+void check_bytes(std::string_view text, std::size_t line, std::vector<Finding>& out) {
+  struct Kind {
+    char byte;
+    const char* why;
+  };
+  static constexpr Kind kKinds[] = {
+      {'\0', "a NUL byte shows nothing on the caller's terminal: what follows it moves left"},
+      {'\x07', "a BEL byte (0x07) rings the caller's bell and shows nothing"},
+      {'\x08',
+       "a backspace (0x08) moves the caller's cursor back: the character before it is "
+       "written over"},
+      {'\xFF', "byte 0xFF is telnet's IAC: a telnet connection swallows it with the byte after it"},
+  };
+  // A BEL that ends an OSC string (ESC ] ... BEL) is part of that string.
+  std::size_t bel = std::string_view::npos;
+  for (std::size_t at = 0, osc = std::string_view::npos; at < text.size(); ++at) {
+    if (text[at] == '\x1b' && at + 1 < text.size() && text[at + 1] == ']') osc = at;
+    if (text[at] != '\x07') continue;
+    if (osc == std::string_view::npos) {
+      bel = at;
+      break;
+    }
+    osc = std::string_view::npos;
+  }
+  for (const Kind& k : kKinds) {
+    const std::size_t at = k.byte == '\x07' ? bel : text.find(k.byte);
+    if (at != std::string_view::npos) out.push_back({line, at + 1, k.why});
+  }
+  if (const std::size_t at = text.find("SAUCE00"); at != std::string_view::npos) {
+    const std::size_t comment = text.rfind("COMNT", at);
+    const std::size_t from = comment != std::string_view::npos ? comment : at;
+    const std::string record = comment != std::string_view::npos ? "COMNT" : "SAUCE00";
+    out.push_back({line, from + 1,
+                   "the SAUCE record has no Ctrl-Z before it, so the caller sees it as text: put "
+                   "a Ctrl-Z (0x1A) before \"" +
+                       record + "\""});
+  }
+}
+
+// Under /A a heart code (Ctrl-C) takes the byte after it, whatever it is: one that is no
+// colour's (ESC above all) goes with it, and what it began shows as text.
+void check_heart_codes(std::string_view text, std::size_t line, std::vector<Finding>& out) {
+  for (std::size_t at = text.find('\x03'); at != std::string_view::npos;
+       at = text.find('\x03', at + 1)) {
+    if (at + 1 >= text.size()) break;
+    const auto next = static_cast<unsigned char>(text[at + 1]);
+    if ((next >= 0x20 && next <= 0x7E) || next == '\r' || next == '\n') continue;
+    if (next == 0x1B) {
+      std::size_t end = at + 2;
+      if (end < text.size() && text[end] == '[') {
+        ++end;
+        while (end < text.size() && !(text[end] >= 0x40 && text[end] <= 0x7E)) ++end;
+      }
+      const std::string shown(text.substr(at + 2, std::min(end + 1, text.size()) - at - 2));
+      out.push_back({line, at + 1,
+                     "a heart code (Ctrl-C) before ESC: with /A both go, and the caller sees \"" +
+                         shown + "\" as text"});
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out.push_back({line, at + 1,
+                     std::string("a heart code (Ctrl-C) before byte 0x") + kHex[next >> 4] +
+                         kHex[next & 15] + ": with /A both go"});
+    }
+  }
 }
 
 // What a line's text shows as typed whichever way it is read: macros without their closing '%',
 // UTF-8, and where colour codes are rendered, colour codes typed as text.
-void check_text(std::string_view text, std::size_t line, const LintOptions& options,
+void check_text(std::string_view text, std::size_t line, const LintOptions& options, bool utf8_file,
                 std::vector<Finding>& out) {
   check_unclosed(text, line, out);
-  check_utf8(text, line, out);
-  if (options.colour) check_typed_heart_codes(text, line, out);
+  check_utf8(text, line, utf8_file, out);
+  check_bytes(text, line, out);
+  if (options.colour) {
+    check_typed_heart_codes(text, line, out);
+    check_heart_codes(text, line, out);
+  }
 }
 
 // A formatted macro (%SL:>3%) in a template that is not read as formatted stays as typed.
@@ -427,15 +521,48 @@ void check_formatted_macros(std::string_view text, std::size_t line, std::vector
   }
 }
 
+// A template read whole, then handed out again as a file.
+class WholeTemplate final : public ReadFile {
+ public:
+  explicit WholeTemplate(ReadFile& file) {
+    char buf[64 * 1024];
+    for (;;) {
+      const std::optional<std::size_t> n = file.read(buf, sizeof buf);
+      if (!n) failed_ = true;
+      if (!n || *n == 0) break;
+      bytes_.append(buf, *n);
+    }
+  }
+  std::optional<std::size_t> read(char* buf, std::size_t n) override {
+    n = std::min(n, bytes_.size() - at_);
+    std::memcpy(buf, bytes_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+  std::optional<std::uint64_t> size() override { return bytes_.size(); }
+  bool seek(std::uint64_t offset) override {
+    at_ = static_cast<std::size_t>(std::min<std::uint64_t>(offset, bytes_.size()));
+    return true;
+  }
+  // What the chain shows of it: up to its first Ctrl-Z.
+  std::string_view shown() const { return std::string_view(bytes_).substr(0, bytes_.find('\x1A')); }
+  bool failed() const { return failed_; }
+
+ private:
+  std::string bytes_;
+  std::size_t at_ = 0;
+  bool failed_ = false;
+};
+
 // A line of a template not read as formatted: its pieces, then what the line as a whole shows.
 void check_whole_line(const std::vector<std::string>& pieces, std::size_t line,
                       PieceChecker& checker, Expander* real, ScreenCheck* screen,
-                      const LintOptions& options, std::vector<Finding>& out) {
+                      const LintOptions& options, bool utf8_file, std::vector<Finding>& out) {
   check_line(pieces, line, checker, real, screen, out);
   std::string text;
   for (const std::string& p : pieces) text += p;
   check_formatted_macros(text, line, out);
-  check_text(text, line, options, out);
+  check_text(text, line, options, utf8_file, out);
 }
 }  // namespace
 
@@ -460,14 +587,18 @@ std::vector<Finding> lint(ReadFile& tmpl, const LintOptions& options, bool* read
   ScreenCheck* const rows = screen ? &*screen : nullptr;
 
   std::vector<Finding> out;
-  DosTextReader reader(tmpl);
+  // The whole template first: whether it is UTF-8 is a matter of the whole file (up to its
+  // Ctrl-Z, where the chain stops reading).
+  WholeTemplate whole(tmpl);
+  const bool utf8_file = is_utf8_text(whole.shown());
+  DosTextReader reader(whole);
   if (options.formatted) {
     std::size_t line = 1;
     for (std::string_view text; !(text = reader.next(kFormattedLineLimit)).empty(); ++line) {
       check_formatted_line(text, line, real ? &*real : nullptr, rows, out);
-      check_text(text, line, options, out);
+      check_text(text, line, options, utf8_file, out);
     }
-    if (read_failed != nullptr) *read_failed = reader.failed();
+    if (read_failed != nullptr) *read_failed = whole.failed();
     return out;
   }
   std::vector<std::string> pieces;
@@ -477,16 +608,17 @@ std::vector<Finding> lint(ReadFile& tmpl, const LintOptions& options, bool* read
     if (piece.empty()) break;
     pieces.emplace_back(piece);
     if (piece.back() == '\n') {
-      check_whole_line(pieces, line++, checker, real ? &*real : nullptr, rows, options, out);
+      check_whole_line(pieces, line++, checker, real ? &*real : nullptr, rows, options, utf8_file,
+                       out);
       pieces.clear();
     }
   }
   if (!pieces.empty())
-    check_whole_line(pieces, line, checker, real ? &*real : nullptr, rows, options, out);
+    check_whole_line(pieces, line, checker, real ? &*real : nullptr, rows, options, utf8_file, out);
   std::stable_sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) {
     return a.line != b.line ? a.line < b.line : a.column < b.column;
   });
-  if (read_failed != nullptr) *read_failed = reader.failed();
+  if (read_failed != nullptr) *read_failed = whole.failed();
   return out;
 }
 

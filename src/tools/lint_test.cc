@@ -85,8 +85,8 @@ TEST(Lint, TheTrapsOfTemplates) {
        {"1:4: \"\xC3\xA9\" is UTF-8 text, but templates are code page 437: the caller sees "
         "\"\xE2\x94\x9C\xE2\x8C\x90\""}},
       {"a \xE2\x80\x9Cquote\xE2\x80\x9D\n",
-       {"1:3: \"\xE2\x80\x9C\" is UTF-8 text, but templates are code page 437: the caller sees "
-        "\"\xCE\x93\xC3\x87\xC2\xA3\""}},
+       {"1:3: \"\xE2\x80\x9C\" and \"\xE2\x80\x9D\" are UTF-8 text, but templates are code page "
+        "437: the caller sees \"\xCE\x93\xC3\x87\xC2\xA3\" and \"\xCE\x93\xC3\x87\xC2\xA5\""}},
       {"\xC9\xCD\xCD\xBB\n\xCD\xBB \xC8\xCD\xBC\n\xCD\xBB\n", {}},
       {"\xC3\xA9\xB0 box art\n", {}},  // a valid pair first, the rest of the line not UTF-8
   };
@@ -129,6 +129,53 @@ TEST(Lint, FormattedTemplates) {
        {"1:13: %NAME has no closing '%' and stays as typed; did you mean %NAME%?"}},
   };
   for (const Case& c : cases) EXPECT_EQ(findings(c.tmpl, nullptr, 80, true), c.want) << c.tmpl;
+}
+
+// Bytes that show as no character, a SAUCE record the caller would see, heart codes that take
+// an escape with them under /A, and UTF-8 judged on the whole file.
+TEST(Lint, BytesTheCallerDoesNotSee) {
+  struct Case {
+    std::string tmpl;
+    bool colour;
+    V want;
+  };
+  const Case cases[] = {
+      {std::string("a\0b\x07"
+                   "c\bd\xFF"
+                   "e\n",
+                   10),
+       false,
+       {"1:2: a NUL byte shows nothing on the caller's terminal: what follows it moves left",
+        "1:4: a BEL byte (0x07) rings the caller's bell and shows nothing",
+        "1:6: a backspace (0x08) moves the caller's cursor back: the character before it is "
+        "written over",
+        "1:8: byte 0xFF is telnet's IAC: a telnet connection swallows it with the byte after it"}},
+      {"art\r\nCOMNTa comment" + std::string(59, ' ') + "SAUCE00 title",
+       false,
+       {"2:1: the SAUCE record has no Ctrl-Z before it, so the caller sees it as text: put a "
+        "Ctrl-Z (0x1A) before \"COMNT\""}},
+      {"art\r\n\x1a"
+       "SAUCE00 title",
+       false,
+       {}},  // kept from the screen
+      {"\x03\x1b[0mx\x03\x80y\x03"
+       "1z\n",
+       true,
+       {"1:1: a heart code (Ctrl-C) before ESC: with /A both go, and the caller sees \"[0m\" as "
+        "text",
+        "1:7: a heart code (Ctrl-C) before byte 0x80: with /A both go"}},
+      {"\x03\x1b[0mx\n", false, {}},  // without /A the heart is a glyph, the ESC an escape
+      // CP437 box art whose pairs are UTF-8 on one line is CP437 when the file as a whole is.
+      {"\xC3\xB4\xC3\xB4\n\xC2\xC1\n", false, {}},
+      {"\xC2\xBD and \xC3\xA9\n\xE2\x82\xAC\n",
+       false,
+       {"1:1: \"\xC2\xBD\" and \"\xC3\xA9\" are UTF-8 text, but templates are code page 437: the "
+        "caller sees \"\xE2\x94\xAC\xE2\x95\x9C\" and \"\xE2\x94\x9C\xE2\x8C\x90\"",
+        "2:1: \"\xE2\x82\xAC\" is UTF-8 text, but templates are code page 437: the caller sees "
+        "\"\xCE\x93\xC3\xA9\xC2\xBC\""}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(findings(c.tmpl, nullptr, 80, false, c.colour), c.want) << c.tmpl;
 }
 
 // The screen as the caller's terminal lays it out: art that relies on the wrap, rows placed by
