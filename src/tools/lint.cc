@@ -300,6 +300,11 @@ void ScreenCheck::check(std::string_view typed, std::string_view shown, std::siz
     }
   }
   screen_.feed(text);
+  // The host's own codes (|@X, |{...}, |[) show what only the host's display gives them: such
+  // a line cannot be measured here.
+  if (shown.find("|@") != std::string_view::npos || shown.find("|{") != std::string_view::npos ||
+      shown.find("|[") != std::string_view::npos)
+    return;
   const LineLayout as_typed = layout_of(typed, columns_), expanded = layout_of(shown, columns_);
   const std::string where = " (screen row " + std::to_string(row) + ")";
   const std::string wide = std::to_string(columns_);

@@ -211,6 +211,7 @@ TEST(Lint, WidthsAsTheTerminalLaysThemOut) {
       {std::string(80, '=') + "\r\nnext\r\n",
        {"1:1: the line fills all 80 columns: the cursor is on the next row already, and its "
         "line end leaves a blank row (screen row 1)"}},
+      {std::string(66, '-') + "|{user.name}|@N\r\n", {}},  // the host's codes: not measured
       {art + "\r\n" + std::string(70, ' ') + "%NAME%\r\n",
        {"2:1: the line is 93 columns wide when expanded, more than 80 (screen row 3)"}},
   };
