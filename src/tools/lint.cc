@@ -247,14 +247,14 @@ void check_line(const std::vector<std::string>& pieces, std::size_t line, PieceC
 
 // The colour codes go first, as the host's display takes them out of the text; then the line
 // is laid out from the first column of a row, without its line end.
-LineLayout layout_of(std::string_view line, std::size_t columns) {
+LineLayout layout_of(std::string_view line, std::size_t columns, WrapRule wrap) {
   std::string text;
   ColourRenderer codes(CallerColours{});
   codes.render(line, text);
   codes.finish(text);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   // Rows enough for any line a screen holds; a row without an edge for its width.
-  Terminal edged({columns, 256, WrapRule::dos});
+  Terminal edged({columns, 256, wrap});
   edged.feed(text);
   Terminal open({4096, 1, WrapRule::dos});
   open.feed(text);
@@ -276,8 +276,12 @@ struct ScreenCheck::Bare {
   }
 };
 
-ScreenCheck::ScreenCheck(std::size_t columns, const ValueContext& ctx, bool formatted)
-    : columns_(columns), screen_({columns, 25}), bare_(std::make_unique<Bare>(ctx, formatted)) {}
+ScreenCheck::ScreenCheck(std::size_t columns, WrapRule wrap, const ValueContext& ctx,
+                         bool formatted)
+    : columns_(columns),
+      wrap_(wrap),
+      screen_({columns, 25, wrap}),
+      bare_(std::make_unique<Bare>(ctx, formatted)) {}
 ScreenCheck::~ScreenCheck() = default;
 
 Expander& ScreenCheck::bare() {
@@ -305,7 +309,8 @@ void ScreenCheck::check(std::string_view typed, std::string_view shown, std::siz
   if (shown.find("|@") != std::string_view::npos || shown.find("|{") != std::string_view::npos ||
       shown.find("|[") != std::string_view::npos)
     return;
-  const LineLayout as_typed = layout_of(typed, columns_), expanded = layout_of(shown, columns_);
+  const LineLayout as_typed = layout_of(typed, columns_, wrap_),
+                   expanded = layout_of(shown, columns_, wrap_);
   const std::string where = " (screen row " + std::to_string(row) + ")";
   const std::string wide = std::to_string(columns_);
   // Art that relies on the wrap wraps without its macros too: only what the expansion adds is
@@ -587,7 +592,8 @@ std::vector<Finding> lint(ReadFile& tmpl, const LintOptions& options, bool* read
   if (options.board) {
     real.emplace(*options.board);
     real->set_formatted(options.formatted);
-    screen.emplace(options.width, *options.board, options.formatted);
+    screen.emplace(options.width, options.vt ? WrapRule::vt : WrapRule::dos, *options.board,
+                   options.formatted);
   }
   ScreenCheck* const rows = screen ? &*screen : nullptr;
 

@@ -25,6 +25,8 @@ struct LintOptions {
   // With a board: lines wider than `width` columns once expanded are reported too.
   const ValueContext* board = nullptr;
   std::size_t width = 80;
+  // The caller's terminal moves on from the last column only when the next character comes.
+  bool vt = false;
   // Formatted templates (/F): names that are no macro and formats that are malformed.
   bool formatted = false;
   // The template is shown with /A: what matters only where colour codes are rendered too.
@@ -48,7 +50,7 @@ struct LineLayout {
   std::size_t width, wraps, cut_moves;
   bool fills_row;
 };
-LineLayout layout_of(std::string_view line, std::size_t columns);
+LineLayout layout_of(std::string_view line, std::size_t columns, WrapRule wrap = WrapRule::dos);
 // The columns a line reaches: layout_of(line, ...).width.
 std::size_t screen_width(std::string_view line);
 
@@ -57,7 +59,7 @@ std::size_t screen_width(std::string_view line);
 // past it, a line that fills the row and so leaves a blank one; each with its screen row.
 class ScreenCheck {
  public:
-  ScreenCheck(std::size_t columns, const ValueContext& ctx, bool formatted);
+  ScreenCheck(std::size_t columns, WrapRule wrap, const ValueContext& ctx, bool formatted);
   ~ScreenCheck();
   // The line without what its macros bring (expanded by bare()), and as expanded, its line end
   // included.
@@ -69,6 +71,7 @@ class ScreenCheck {
  private:
   struct Bare;
   std::size_t columns_;
+  WrapRule wrap_;
   Terminal screen_;
   std::unique_ptr<Bare> bare_;
 };

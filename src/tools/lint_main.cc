@@ -14,15 +14,20 @@
 namespace {
 constexpr const char* kUsage =
     "usage: tolvek-lint [--board DESCRIPTION | --dir BOARDDIR [--chain FILE | --node N]]\n"
-    "                   [--user N] [--speed TEXT] [--width N] [--format] [--ansi] [--quiet]\n"
+    "                   [--user N] [--speed TEXT] [--width N] [--vt] [--format] [--ansi]\n"
+    "                   [--quiet]\n"
     "                   TEMPLATE...\n"
     "Reports what in the templates will not show as written: names that are no macro, macros\n"
     "that the scanning rule misses, second occurrences on a line, macros cut at the\n"
     "159-character boundary, drive macros without their capital text, macros without their\n"
-    "closing '%'; with a board, lines wider than --width columns (80) once expanded. Exit\n"
+    "closing '%'; with a board, lines the expansion pushes past the edge of a caller's screen\n"
+    "of --width columns (80), cursor moves it pushes past it, lines that fill a row and so\n"
+    "leave a blank one: laid out as SyncTERM and ANSI.SYS lay them out (--vt: as VT terminals\n"
+    "do). Bytes the caller does not see as characters, a SAUCE record without its Ctrl-Z. Exit\n"
     "status 1 with findings, 0 without, 2 on a usage or read error. --format checks formatted\n"
     "templates (tolvek /F): names that are no macro and formats that are malformed. --ansi\n"
-    "checks templates the chain shows with /A: colour codes typed as text (^C1) too.\n";
+    "checks templates the chain shows with /A: colour codes typed as text (^C1) and heart\n"
+    "codes that take an escape with them too.\n";
 
 int usage(const std::string& what) {
   return tolvek::usage_error("tolvek-lint", what, kUsage);
@@ -34,13 +39,14 @@ int main(int argc, char** argv) {
   BoardChoice choice;
   LintOptions options;
   bool quiet = false;
-  enum : int { kFormat = kToolOptionCodes, kQuiet, kWidth, kAnsi };
+  enum : int { kFormat = kToolOptionCodes, kQuiet, kWidth, kAnsi, kVt };
   const std::vector<option> long_opts = long_options(
       {
           {"format", no_argument, nullptr, kFormat},
           {"ansi", no_argument, nullptr, kAnsi},
           {"quiet", no_argument, nullptr, kQuiet},
           {"width", required_argument, nullptr, kWidth},
+          {"vt", no_argument, nullptr, kVt},
       },
       true);
   opterr = 0;
@@ -55,6 +61,8 @@ int main(int argc, char** argv) {
       options.colour = true;
     } else if (code == kQuiet) {
       quiet = true;
+    } else if (code == kVt) {
+      options.vt = true;
     } else if (code == kWidth) {
       if (std::sscanf(optarg, "%zu", &options.width) != 1 || options.width == 0)
         return usage("--width takes a number of columns");

@@ -216,6 +216,12 @@ TEST(Lint, WidthsAsTheTerminalLaysThemOut) {
        {"2:1: the line is 93 columns wide when expanded, more than 80 (screen row 3)"}},
   };
   for (const Case& c : cases) EXPECT_EQ(findings(c.tmpl, &board), c.want) << c.tmpl;
+  // A VT terminal leaves no blank row after a full one.
+  auto file = memory_file(std::string(80, '=') + "\r\nnext\r\n");
+  LintOptions vt;
+  vt.board = &board;
+  vt.vt = true;
+  EXPECT_TRUE(lint(*file, vt).empty());
 }
 
 // With a board, lines the expansion pushes past the screen's edge, as the caller's terminal lays
