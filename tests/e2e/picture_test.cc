@@ -282,6 +282,36 @@ TEST(Picture, SameCellsAsARealTerminal) {
   }
 }
 
+// A SAUCE record after the Ctrl-Z gives the screen's width and iCE colours, unless an option
+// says otherwise; the terminal preview honours it as the picture does.
+TEST(Picture, SauceWidthAndIceColours) {
+  TempDir dir;
+  write_file(dir / "board.txt", kBoard);
+  std::string sauce = "SAUCE00" + std::string(121, '\0');
+  sauce[94] = 1;   // a character screen
+  sauce[95] = 1;   // ANSI
+  sauce[96] = 40;  // 40 columns
+  sauce[105] = 1;  // iCE colours
+  write_file(dir / "s.inp", "\x1b[5;44m" + std::string(50, 'x') + "\x1b[0m\r\n\x1a" + sauce);
+  Result r =
+      run(tool("tolvek-preview"), dir.path(), {"--board", "board.txt", "--png", "s.png", "s.inp"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::optional<Picture> p = decode(read_whole_file(dir / "s.png").value_or(""));
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->width, 320u);                // 40 columns
+  EXPECT_EQ(cell(*p, 0, 1), (Cell{9, 7}));  // the 41st x on the next row, on bright blue
+  r = run(tool("tolvek-preview"), dir.path(), {"--board", "board.txt", "s.inp"});
+  EXPECT_EQ(r.out, "\x1b[0;37;104m" + std::string(40, 'x') + "\x1b[0m\n\x1b[0;37;104m" +
+                       std::string(10, 'x') + "\x1b[0m\n");
+  // Options say otherwise.
+  r = run(tool("tolvek-preview"), dir.path(),
+          {"--board", "board.txt", "--columns", "80", "--png", "s.png", "s.inp"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  p = decode(read_whole_file(dir / "s.png").value_or(""));
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->width, 640u);
+}
+
 // docs/COLOUR.png is the sample board's coloured screen; when the screen, the sample board or
 // the drawing changes, run `cmake --build build --target screen-picture`.
 TEST(Picture, CommittedPictureIsCurrent) {

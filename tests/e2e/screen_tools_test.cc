@@ -229,5 +229,25 @@ TEST_F(ScreenToolsTest, LintFindingsAndExitCodes) {
   EXPECT_EQ(r.err, "tolvek-lint: missing.inp: No such file or directory" + eol);
 }
 
+// The screens a new WWIV board installs show as drawn: lint finds nothing of their layout.
+TEST(ScreenTools, WwivScreensLayOutAsDrawn) {
+  const std::filesystem::path gfiles =
+      std::filesystem::path(TOLVEK_FIXTURES) / "../wwiv-host/board/gfiles";
+  if (!std::filesystem::is_directory(gfiles)) GTEST_SKIP() << "no " << gfiles;
+  TempDir dir;
+  write_file(dir / "board.txt", kCallerOneBoard);
+  std::size_t screens = 0;
+  for (const auto& e : std::filesystem::directory_iterator(gfiles)) {
+    const std::string ext = e.path().extension().string();
+    if (ext != ".msg" && ext != ".ans") continue;
+    ++screens;
+    const Result r =
+        run(tool("tolvek-lint"), dir.path(), {"--board", "board.txt", e.path().string()});
+    for (const char* layout : {"columns wide", "past column", "blank row"})
+      EXPECT_EQ(r.err.find(layout), std::string::npos) << e.path() << ": " << r.err;
+  }
+  EXPECT_GT(screens, 40u);
+}
+
 }  // namespace
 }  // namespace tolvek::e2e
