@@ -25,6 +25,15 @@ std::vector<std::string> findings(const std::string& tmpl, const ValueContext* b
 
 using V = std::vector<std::string>;
 
+// A board whose caller has a long name.
+struct LongName {
+  const HostData host =
+      host_from("[user 1]\nname = A VERY LONG NAME INDEED\nsl = 10\n[chain]\nusernum = 1\n");
+  FakeClock clock;
+  FakeDisks disks;
+  const ValueContext board{host, clock, disks};
+};
+
 TEST(Lint, TheTrapsOfTemplates) {
   const std::string dots(157, '.');
   struct Case {
@@ -182,11 +191,8 @@ TEST(Lint, BytesTheCallerDoesNotSee) {
 // cursor positioning and sequences that take no cell are no finding; a macro that pushes text
 // past the edge (after blanks or a cursor move), a full row before a line end, are.
 TEST(Lint, WidthsAsTheTerminalLaysThemOut) {
-  const HostData host =
-      host_from("[user 1]\nname = A VERY LONG NAME INDEED\nsl = 10\n[chain]\nusernum = 1\n");
-  FakeClock clock;
-  FakeDisks disks;
-  const ValueContext board{host, clock, disks};
+  const LongName named;
+  const ValueContext& board = named.board;
   const std::string art(150, '\xDB');
   struct Case {
     std::string tmpl;
@@ -227,11 +233,8 @@ TEST(Lint, WidthsAsTheTerminalLaysThemOut) {
 // With a board, lines the expansion pushes past the screen's edge, as the caller's terminal lays
 // them out; colour codes, SGR sequences and CR LF take no columns.
 TEST(Lint, WidthWithABoard) {
-  const HostData host =
-      host_from("[user 1]\nname = A VERY LONG NAME INDEED\n[chain]\nusernum = 1\n");
-  FakeClock clock;
-  FakeDisks disks;
-  const ValueContext board{host, clock, disks};
+  const LongName named;
+  const ValueContext& board = named.board;
   EXPECT_EQ(findings("\x1B[1;31m%NAME%\x1B[0m\r\n", &board, 24), V{});
   // 23 columns filled: the cursor is on the next row, and the line end makes a blank one.
   EXPECT_EQ(findings("\x1B[1;31m%NAME%\x1B[0m\r\n", &board, 23),
