@@ -8,6 +8,7 @@
 #include "expand/engine.h"
 #include "expand/formatted_token.h"
 #include "expand/keyword_table.h"
+#include "expand/macro_values.h"
 #include "expand/process_file.h"
 #include "expand/value_format.h"
 #include "io/dos_text.h"
@@ -15,6 +16,7 @@
 #include "platform/disk.h"
 #include "render/colour_codes.h"
 #include "tools/cp437.h"
+#include "tools/macro_reference.h"
 #include "tools/suggest.h"
 #include "tools/terminal.h"
 
@@ -115,6 +117,43 @@ char free_marker(std::string_view text) {
 struct Replaced {
   std::size_t at;
   std::size_t macro;
+};
+
+// The widest value each macro can have where the caller's record gives it (the name, the
+// counters ...), the board's own value where the board gives it (its name, the clock, a drive).
+class WidestValues final : public MacroValues {
+ public:
+  explicit WidestValues(const ValueContext& ctx) : board_(ctx) {}
+  std::string value(std::size_t macro) override {
+    const Macro& m = kMacros[macro];
+    if (by_caller(m)) return std::string(widest_value(m), 'W');
+    return board_.value(macro);
+  }
+  bool fixed(std::size_t macro) const override { return board_.fixed(macro); }
+  double number(std::size_t macro) override { return board_.number(macro); }
+
+ private:
+  static bool by_caller(const Macro& m) {
+    switch (m.source) {
+      case Source::field:
+        return m.record == HostRecord::user;
+      case Source::usernum:
+      case Source::name_number:
+      case Source::propname:
+      case Source::ratio:
+      case Source::curspeed:
+      case Source::age:
+        return true;
+      case Source::time:
+      case Source::date:
+      case Source::newuserpw:
+      case Source::tempdir:
+      case Source::disk:
+        return false;
+    }
+    return false;
+  }
+  HostValues board_;
 };
 
 // No value at all: a line as its own text lays it out, without what its macros bring.
@@ -231,17 +270,19 @@ void check_line(const std::vector<std::string>& pieces, std::size_t line, PieceC
     }
   }
   if (real == nullptr || screen == nullptr) return;
-  std::string shown, bare;
+  std::string shown, bare, widest;
   for (const std::string& p : pieces) {
-    std::string piece = p, without = p;
+    std::string piece = p, without = p, most = p;
     if (piece.find('%') != std::string::npos) {
       real->expand(piece);
       screen->bare().expand(without);
+      screen->widest().expand(most);
     }
     shown += piece;
     bare += without;
+    widest += most;
   }
-  screen->check(bare, shown, line, out);
+  screen->check(bare, shown, widest, line, out);
 }
 }  // namespace
 
@@ -271,8 +312,12 @@ std::size_t screen_width(std::string_view line) {
 struct ScreenCheck::Bare {
   NoValues none;
   Expander expander;
-  Bare(const ValueContext& ctx, bool formatted) : expander(ctx, none) {
+  WidestValues widest_values;
+  Expander widest;
+  Bare(const ValueContext& ctx, bool formatted)
+      : expander(ctx, none), widest_values(ctx), widest(ctx, widest_values) {
     expander.set_formatted(formatted);
+    widest.set_formatted(formatted);
   }
 };
 
@@ -288,8 +333,12 @@ Expander& ScreenCheck::bare() {
   return bare_->expander;
 }
 
-void ScreenCheck::check(std::string_view typed, std::string_view shown, std::size_t line,
-                        std::vector<Finding>& out) {
+Expander& ScreenCheck::widest() {
+  return bare_->widest;
+}
+
+void ScreenCheck::check(std::string_view typed, std::string_view shown, std::string_view widest,
+                        std::size_t line, std::vector<Finding>& out) {
   const std::size_t row = screen_.grid_row() + 1;
   // The screen goes on as the caller sees it: codes taken out, CR LF at each line end.
   std::string text;
@@ -315,14 +364,19 @@ void ScreenCheck::check(std::string_view typed, std::string_view shown, std::siz
   const std::string wide = std::to_string(columns_);
   // Art that relies on the wrap wraps without its macros too: only what the expansion adds is
   // a fault.
+  // Beside the board's values, what the widest a caller's record can give makes of the line.
+  const std::size_t most = layout_of(widest, columns_, wrap_).width;
+  const std::string at_most =
+      most > expanded.width ? "; " + std::to_string(most) + " with the widest values" : "";
   if (expanded.wraps > as_typed.wraps) {
     out.push_back({line, 1,
                    "the line is " + std::to_string(expanded.width) +
-                       " columns wide when expanded, more than " + wide + where});
+                       " columns wide when expanded, more than " + wide + where + at_most});
   } else if (expanded.cut_moves > as_typed.cut_moves) {
     out.push_back({line, 1,
                    "a cursor move runs past column " + wide +
-                       " when expanded and stops at the edge: what follows it is moved" + where});
+                       " when expanded and stops at the edge: what follows it is moved" + where +
+                       at_most});
   }
   if (expanded.fills_row && shown.ends_with('\n')) {
     out.push_back({line, 1,
@@ -361,10 +415,11 @@ void check_formatted_line(std::string_view text, std::size_t line, Expander* rea
     ++at;
   }
   if (real == nullptr || screen == nullptr) return;
-  std::string shown(text), bare(text);
+  std::string shown(text), bare(text), widest(text);
   real->expand(shown);
   screen->bare().expand(bare);
-  screen->check(bare, shown, line, out);
+  screen->widest().expand(widest);
+  screen->check(bare, shown, widest, line, out);
 }
 }  // namespace
 

@@ -61,12 +61,14 @@ class ScreenCheck {
  public:
   ScreenCheck(std::size_t columns, WrapRule wrap, const ValueContext& ctx, bool formatted);
   ~ScreenCheck();
-  // The line without what its macros bring (expanded by bare()), and as expanded, its line end
-  // included.
-  void check(std::string_view bare, std::string_view shown, std::size_t line,
-             std::vector<Finding>& out);
-  // An engine whose every value is empty.
+  // The line without what its macros bring (expanded by bare()), as expanded, and with the
+  // widest values (expanded by widest()), its line end included.
+  void check(std::string_view bare, std::string_view shown, std::string_view widest,
+             std::size_t line, std::vector<Finding>& out);
+  // An engine whose every value is empty; one whose values are the widest a caller's record can
+  // give, and the board's own where the board gives them.
   Expander& bare();
+  Expander& widest();
 
  private:
   struct Bare;

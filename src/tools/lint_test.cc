@@ -208,10 +208,11 @@ TEST(Lint, WidthsAsTheTerminalLaysThemOut) {
            "ab\x1b(Bc\r\n",
        {}},  // no cell for either
       {std::string(60, ' ') + "%NAME%\r\n",
-       {"1:1: the line is 83 columns wide when expanded, more than 80 (screen row 1)"}},
+       {"1:1: the line is 83 columns wide when expanded, more than 80 (screen row 1); 90 with the "
+        "widest values"}},
       {"x\r\n%NAME%\x1b[60Cy\r\n",
        {"2:1: a cursor move runs past column 80 when expanded and stops at the edge: what "
-        "follows it is moved (screen row 2)",
+        "follows it is moved (screen row 2); 91 with the widest values",
         "2:1: the line fills all 80 columns: the cursor is on the next row already, and its "
         "line end leaves a blank row (screen row 2)"}},  // y lands in the last column
       {std::string(80, '=') + "\r\nnext\r\n",
@@ -219,7 +220,8 @@ TEST(Lint, WidthsAsTheTerminalLaysThemOut) {
         "line end leaves a blank row (screen row 1)"}},
       {std::string(66, '-') + "|{user.name}|@N\r\n", {}},  // the host's codes: not measured
       {art + "\r\n" + std::string(70, ' ') + "%NAME%\r\n",
-       {"2:1: the line is 93 columns wide when expanded, more than 80 (screen row 3)"}},
+       {"2:1: the line is 93 columns wide when expanded, more than 80 (screen row 3); 100 with "
+        "the widest values"}},
   };
   for (const Case& c : cases) EXPECT_EQ(findings(c.tmpl, &board), c.want) << c.tmpl;
   // A VT terminal leaves no blank row after a full one.
@@ -240,8 +242,10 @@ TEST(Lint, WidthWithABoard) {
   EXPECT_EQ(findings("\x1B[1;31m%NAME%\x1B[0m\r\n", &board, 23),
             V{"1:1: the line fills all 23 columns: the cursor is on the next row already, and its "
               "line end leaves a blank row (screen row 1)"});
-  EXPECT_EQ(findings("[%NAME%]\n", &board, 23),
-            V{"1:1: the line is 25 columns wide when expanded, more than 23 (screen row 1)"});
+  EXPECT_EQ(
+      findings("[%NAME%]\n", &board, 23),
+      V{"1:1: the line is 25 columns wide when expanded, more than 23 (screen row 1); 32 with the "
+        "widest values"});
   // ESC[2J clears the screen and puts the cursor home: the line reaches 2 columns.
   EXPECT_EQ(screen_width("\x1B[0;1;36mab\x1B[2Jc\r\n"), 2u);
   // Colour codes take no column; a tab goes on to the next multiple of 8.

@@ -147,6 +147,10 @@ std::string markdown_text(const std::string& s) {
 }
 }  // namespace
 
+std::size_t widest_value(const Macro& m) {
+  return look_of(m).widest;
+}
+
 std::string macro_reference(const HostData& host, ReferenceFormat format) {
   ExampleClock clock;
   ExampleDisks disks;
