@@ -42,6 +42,7 @@ struct SourceTraits {
   bool clock;     // the time of day or the date: takes a date/time pattern in /F
   bool number;    // a number (numbers align right by default, and take '0')
   bool fraction;  // a number with decimals: a format's precision is then its decimals
+  bool caller;    // the call or the caller's record gives it, not the board
   // For the macro reference: where the value comes from, how it is shown, and the most
   // characters it has (with a note after the number).
   std::string_view from, shown;
@@ -53,25 +54,26 @@ inline constexpr std::size_t kSourceCount = static_cast<std::size_t>(Source::dis
 
 // clang-format off
 inline constexpr std::array<SourceTraits, kSourceCount> kSources = {{
-  //                   fixed  clock  number fraction
-  {Source::time,        false, true,  false, false, "the clock", "HH:MM:SS", 8},
-  {Source::date,        false, true,  false, false, "the calendar", "MM/DD/YY", 8},
-  {Source::field,       true,  false, false, false, {}, {}, 0},
-  {Source::usernum,     true,  false, true,  false, "hand-off file, line 1", "signed decimal", 6},
-  {Source::name_number, true,  false, false, false, "USER.LST name", "text",
+  //                   fixed  clock  number fraction caller
+  {Source::time,        false, true,  false, false,  false, "the clock", "HH:MM:SS", 8},
+  {Source::date,        false, true,  false, false,  false, "the calendar", "MM/DD/YY", 8},
+  {Source::field,       true,  false, false, false,  false, {}, {}, 0},
+  {Source::usernum,     true,  false, true,  false,  true,  "hand-off file, line 1",
+   "signed decimal", 6},
+  {Source::name_number, true,  false, false, false,  true,  "USER.LST name", "text",
    field(kUserrec, "name").size - 1u + 2 + 6},
-  {Source::propname,    true,  false, false, false, "USER.LST name", "text",
+  {Source::propname,    true,  false, false, false,  true,  "USER.LST name", "text",
    field(kUserrec, "name").size - 1u},
-  {Source::ratio,       true,  false, true,  true,  "USER.LST uk, dk", "%-5.3f", 6},
-  {Source::curspeed,    true,  false, false, false, "hand-off file, line 20", "text", 79},
-  {Source::newuserpw,   true,  false, false, false, "CONFIG.DAT newuserpw", "text",
+  {Source::ratio,       true,  false, true,  true,   true,  "USER.LST uk, dk", "%-5.3f", 6},
+  {Source::curspeed,    true,  false, false, false,  true,  "hand-off file, line 20", "text", 79},
+  {Source::newuserpw,   true,  false, false, false,  false, "CONFIG.DAT newuserpw", "text",
    field(kConfigrec, "dial_prefix").size - 1u},
-  {Source::tempdir,     true,  false, false, false,
+  {Source::tempdir,     true,  false, false, false,  false,
    "CONFIG.DAT tempdir; WWIV 5: config.json tempdir_format", "text",
    field(kConfigrec, "tempdir").size - 1u, " (WWIV 5: the path)"},
-  {Source::age,         true,  false, true,  false, "USER.LST age; WWIV 5: month, day, year",
-   "decimal, 8-bit", 3},
-  {Source::disk,        false, false, true,  false, {}, {}, 0},
+  {Source::age,         true,  false, true,  false,  true,
+   "USER.LST age; WWIV 5: month, day, year", "decimal, 8-bit", 3},
+  {Source::disk,        false, false, true,  false,  false, {}, {}, 0},
 }};
 // clang-format on
 static_assert([] {
@@ -323,6 +325,13 @@ constexpr bool shows_fraction(const Macro& m) {
     return m.show == Show::gold || m.show == Show::ratio || m.show == Show::bias;
   if (m.source == Source::disk) return m.unit == Unit::megabytes_2dp;
   return traits(m.source).fraction;
+}
+
+// Whether the call or the caller's record gives the macro's value (a user field, the name, the
+// connect speed ...), not the board.
+constexpr bool given_by_caller(const Macro& m) {
+  if (m.source == Source::field) return m.record == HostRecord::user;
+  return traits(m.source).caller;
 }
 
 // Whether a format may give the macro a precision: not when its value is a whole number.

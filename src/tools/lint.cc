@@ -126,33 +126,13 @@ class WidestValues final : public MacroValues {
   explicit WidestValues(const ValueContext& ctx) : board_(ctx) {}
   std::string value(std::size_t macro) override {
     const Macro& m = kMacros[macro];
-    if (by_caller(m)) return std::string(widest_value(m), 'W');
+    if (given_by_caller(m)) return std::string(widest_value(m), 'W');
     return board_.value(macro);
   }
   bool fixed(std::size_t macro) const override { return board_.fixed(macro); }
   double number(std::size_t macro) override { return board_.number(macro); }
 
  private:
-  static bool by_caller(const Macro& m) {
-    switch (m.source) {
-      case Source::field:
-        return m.record == HostRecord::user;
-      case Source::usernum:
-      case Source::name_number:
-      case Source::propname:
-      case Source::ratio:
-      case Source::curspeed:
-      case Source::age:
-        return true;
-      case Source::time:
-      case Source::date:
-      case Source::newuserpw:
-      case Source::tempdir:
-      case Source::disk:
-        return false;
-    }
-    return false;
-  }
   HostValues board_;
 };
 
