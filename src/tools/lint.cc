@@ -611,7 +611,7 @@ void check_whole_line(const std::vector<std::string>& pieces, std::size_t line,
 }
 }  // namespace
 
-std::vector<Finding> lint(ReadFile& tmpl, const LintOptions& options, bool* read_failed) {
+Linted lint(ReadFile& tmpl, const LintOptions& options) {
   HostData none;
   struct NoClock : Clock {
     TimerReading read_timer() override { return {}; }
@@ -644,8 +644,7 @@ std::vector<Finding> lint(ReadFile& tmpl, const LintOptions& options, bool* read
       check_formatted_line(text, line, real ? &*real : nullptr, rows, out);
       check_text(text, line, options, utf8_file, out);
     }
-    if (read_failed != nullptr) *read_failed = whole.failed();
-    return out;
+    return {std::move(out), whole.failed()};
   }
   std::vector<std::string> pieces;
   std::size_t line = 1;
@@ -664,8 +663,7 @@ std::vector<Finding> lint(ReadFile& tmpl, const LintOptions& options, bool* read
   std::stable_sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) {
     return a.line != b.line ? a.line < b.line : a.column < b.column;
   });
-  if (read_failed != nullptr) *read_failed = whole.failed();
-  return out;
+  return {std::move(out), whole.failed()};
 }
 
 }  // namespace tolvek

@@ -38,8 +38,13 @@ struct LintOptions {
 // second occurrences on a line, macros cut by a piece boundary, drive macros without their
 // capital text, macros without their closing '%', and with a board, lines too wide; with
 // `colour`, colour codes typed as text.
-// `read_failed` tells a template that could not be read to its end.
-std::vector<Finding> lint(ReadFile& tmpl, const LintOptions& options, bool* read_failed = nullptr);
+// The findings, and whether the template could not be read to its end (those of what was read
+// are found).
+struct Linted {
+  std::vector<Finding> findings;
+  bool read_failed = false;
+};
+Linted lint(ReadFile& tmpl, const LintOptions& options);
 
 // How one line lays out on the caller's terminal (tools/terminal.h), from the first column of a
 // row, its colour codes taken out as the host takes them: the columns it reaches on a screen

@@ -94,14 +94,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tolvek-lint: %s: cannot be opened\n", names[t].c_str());
       return 2;
     }
-    bool read_failed = false;
-    for (const Finding& f : lint(*in, options, &read_failed)) {
+    const Linted linted = lint(*in, options);
+    for (const Finding& f : linted.findings) {
       ++count;
       if (!quiet)
         std::fprintf(stderr, "%s:%zu:%zu: warning: %s\n", names[t].c_str(), f.line, f.column,
                      f.text.c_str());
     }
-    if (read_failed) {
+    if (linted.read_failed) {
       std::fprintf(stderr, "tolvek-lint: %s: cannot be read\n", names[t].c_str());
       return 2;
     }

@@ -18,7 +18,7 @@ std::vector<std::string> findings(const std::string& tmpl, const ValueContext* b
   options.formatted = formatted;
   options.colour = colour;
   std::vector<std::string> out;
-  for (const Finding& f : lint(*file, options))
+  for (const Finding& f : lint(*file, options).findings)
     out.push_back(std::to_string(f.line) + ":" + std::to_string(f.column) + ": " + f.text);
   return out;
 }
@@ -229,7 +229,7 @@ TEST(Lint, WidthsAsTheTerminalLaysThemOut) {
   LintOptions vt;
   vt.board = &board;
   vt.vt = true;
-  EXPECT_TRUE(lint(*file, vt).empty());
+  EXPECT_TRUE(lint(*file, vt).findings.empty());
 }
 
 // With a board, lines the expansion pushes past the screen's edge, as the caller's terminal lays
