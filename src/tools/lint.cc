@@ -274,8 +274,9 @@ LineLayout layout_of(std::string_view line, std::size_t columns, WrapRule wrap) 
   codes.render(line, text);
   codes.finish(text);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  // Rows enough for any line a screen holds; a row without an edge for its width.
-  Terminal edged({columns, 256, wrap});
+  // Two rows are enough: the wraps are counted as the rows scroll. A row without an edge gives
+  // the width.
+  Terminal edged({columns, 2, wrap});
   edged.feed(text);
   Terminal open({4096, 1, WrapRule::dos});
   open.feed(text);
