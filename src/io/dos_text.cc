@@ -116,13 +116,6 @@ std::string_view DosTextReader::buffered_lines() {
   }
 }
 
-DosTextWriter::DosTextWriter(WriteFile& file, std::size_t buffer_size)
-    : file_(std::in_place, file),
-      sink_(*file_),
-      capacity_(buffer_size),
-      buf_(new char[buffer_size]),
-      marks_values_(false) {}
-
 DosTextWriter::DosTextWriter(Sink& sink, std::size_t buffer_size)
     : sink_(sink),
       capacity_(buffer_size),

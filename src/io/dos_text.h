@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -66,9 +65,8 @@ class DosTextReader {
 
 class DosTextWriter {
  public:
-  // Writes to the output itself.
-  explicit DosTextWriter(WriteFile& file, std::size_t buffer_size = 64 * 1024);
-  // Writes to a sink; one that tells values apart is told which bytes each value gave.
+  // Writes to a sink (FileSink: the output itself); one that tells values apart is told which
+  // bytes each value gave.
   explicit DosTextWriter(Sink& sink, std::size_t buffer_size = 64 * 1024);
 
   // False once any write has failed; nothing more is written then.
@@ -116,7 +114,6 @@ class DosTextWriter {
   bool write_through(std::string_view bytes);
   bool write_marked_value(std::string_view value, bool typed, bool verbatim);
 
-  std::optional<FileSink> file_;  // when writing to the output itself
   Sink& sink_;
   std::size_t capacity_;
   std::unique_ptr<char[]> buf_;

@@ -119,7 +119,8 @@ TEST(DosText, BufferedLines) {
 TEST(DosText, RoomToWriteInto) {
   MemoryFileSystem fs;
   auto out = fs.open_write("o", nullptr);
-  DosTextWriter w(*out, 8);
+  FileSink sink(*out);
+  DosTextWriter w(sink, 8);
   EXPECT_TRUE(w.write_verbatim("abc"));
   char* p = w.room(5);
   ASSERT_NE(p, nullptr);
@@ -139,7 +140,8 @@ TEST(DosText, WritesCrBeforeEveryLineFeed) {
   MemoryFileSystem fs;
   {
     auto out = fs.open_write("o", nullptr);
-    DosTextWriter w(*out, 8);
+    FileSink sink(*out);
+    DosTextWriter w(sink, 8);
     EXPECT_TRUE(w.write("a\nb"));
     EXPECT_TRUE(w.write("\n\n\n\n\n"));
     EXPECT_TRUE(w.write(std::string(20, 'x') + "\r"));
@@ -153,7 +155,8 @@ TEST(DosText, AFailedWriteSticks) {
   MemoryFileSystem fs;
   fs.fail_writes = true;
   auto out = fs.open_write("o", nullptr);
-  DosTextWriter w(*out, 8);
+  FileSink sink(*out);
+  DosTextWriter w(sink, 8);
   EXPECT_TRUE(w.write("abc"));  // still buffered
   EXPECT_FALSE(w.write(std::string(20, 'x')));
   EXPECT_FALSE(w.flush());

@@ -228,7 +228,7 @@ class PieceChecker {
 
 // The findings of one whole line, given as its pieces.
 void check_line(const std::vector<std::string>& pieces, std::size_t line, PieceChecker& checker,
-                Expander* real, ScreenCheck* screen, std::vector<Finding>& out) {
+                ScreenCheck* screen, std::vector<Finding>& out) {
   std::string whole;
   std::vector<std::size_t> starts;
   for (const std::string& p : pieces) {
@@ -249,31 +249,24 @@ void check_line(const std::vector<std::string>& pieces, std::size_t line, PieceC
       }
     }
   }
-  if (real == nullptr || screen == nullptr) return;
-  std::string shown, bare, widest;
-  for (const std::string& p : pieces) {
-    std::string piece = p, without = p, most = p;
-    if (piece.find('%') != std::string::npos) {
-      real->expand(piece);
-      screen->bare().expand(without);
-      screen->widest().expand(most);
-    }
-    shown += piece;
-    bare += without;
-    widest += most;
-  }
-  screen->check(bare, shown, widest, line, out);
+  if (screen != nullptr) screen->check(pieces, line, out);
 }
 }  // namespace
 
-// The colour codes go first, as the host's display takes them out of the text; then the line
-// is laid out from the first column of a row, without its line end.
-LineLayout layout_of(std::string_view line, std::size_t columns, WrapRule wrap) {
+namespace {
+// The text without its colour codes, as the host's display takes them out of it.
+std::string without_codes(std::string_view line) {
   std::string text;
   ColourRenderer codes(CallerColours{});
   codes.render(line, text);
   codes.finish(text);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+// A line without its colour codes laid out from the first column of a row, without its line
+// end.
+LineLayout layout_of_text(std::string_view text, std::size_t columns, WrapRule wrap) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
   // Two rows are enough: the wraps are counted as the rows scroll. A row without an edge gives
   // the width.
   Terminal edged({columns, 2, wrap});
@@ -285,20 +278,24 @@ LineLayout layout_of(std::string_view line, std::size_t columns, WrapRule wrap) 
   const bool fills = edged.just_wrapped();
   return {open.reach(), edged.wraps() - (fills ? 1 : 0), edged.cut_moves(), fills};
 }
+}  // namespace
+
+LineLayout layout_of(std::string_view line, std::size_t columns, WrapRule wrap) {
+  return layout_of_text(without_codes(line), columns, wrap);
+}
 
 std::size_t screen_width(std::string_view line) {
   return layout_of(line, 4096).width;
 }
 
-struct ScreenCheck::Bare {
+// The line expanded with the board's values, with none, and with the widest.
+struct ScreenCheck::Engines {
   NoValues none;
-  Expander expander;
   WidestValues widest_values;
-  Expander widest;
-  Bare(const ValueContext& ctx, bool formatted)
-      : expander(ctx, none), widest_values(ctx), widest(ctx, widest_values) {
-    expander.set_formatted(formatted);
-    widest.set_formatted(formatted);
+  Expander real, bare, widest;
+  Engines(const ValueContext& ctx, bool formatted)
+      : widest_values(ctx), real(ctx), bare(ctx, none), widest(ctx, widest_values) {
+    for (Expander* e : {&real, &bare, &widest}) e->set_formatted(formatted);
   }
 };
 
@@ -307,25 +304,28 @@ ScreenCheck::ScreenCheck(std::size_t columns, WrapRule wrap, const ValueContext&
     : columns_(columns),
       wrap_(wrap),
       screen_({columns, 25, wrap}),
-      bare_(std::make_unique<Bare>(ctx, formatted)) {}
+      engines_(std::make_unique<Engines>(ctx, formatted)) {}
 ScreenCheck::~ScreenCheck() = default;
 
-Expander& ScreenCheck::bare() {
-  return bare_->expander;
-}
-
-Expander& ScreenCheck::widest() {
-  return bare_->widest;
-}
-
-void ScreenCheck::check(std::string_view typed, std::string_view shown, std::string_view widest,
-                        std::size_t line, std::vector<Finding>& out) {
+void ScreenCheck::check(const std::vector<std::string>& pieces, std::size_t line,
+                        std::vector<Finding>& out) {
+  // Each piece expanded on its own, as the chain expands it.
+  std::string shown, bare, widest;
+  for (const std::string& p : pieces) {
+    std::string piece = p, without = p, most = p;
+    if (piece.find('%') != std::string::npos) {
+      engines_->real.expand(piece);
+      engines_->bare.expand(without);
+      engines_->widest.expand(most);
+    }
+    shown += piece;
+    bare += without;
+    widest += most;
+  }
   const std::size_t row = screen_.grid_row() + 1;
   // The screen goes on as the caller sees it: codes taken out, CR LF at each line end.
-  std::string text;
-  ColourRenderer codes(CallerColours{});
-  codes.render(shown, text);
-  codes.finish(text);
+  const std::string shown_text = without_codes(shown);
+  std::string text = shown_text;
   for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) {
     if (at == 0 || text[at - 1] != '\r') {
       text.insert(at, 1, '\r');
@@ -339,16 +339,16 @@ void ScreenCheck::check(std::string_view typed, std::string_view shown, std::str
   if (shown.find("|@") != std::string_view::npos || shown.find("|{") != std::string_view::npos ||
       shown.find("|[") != std::string_view::npos)
     return;
-  const LineLayout as_typed = layout_of(typed, columns_, wrap_),
-                   expanded = layout_of(shown, columns_, wrap_);
+  const LineLayout as_typed = layout_of(bare, columns_, wrap_),
+                   expanded = layout_of_text(shown_text, columns_, wrap_);
   const std::string where = " (screen row " + std::to_string(row) + ")";
   const std::string wide = std::to_string(columns_);
-  // Art that relies on the wrap wraps without its macros too: only what the expansion adds is
-  // a fault.
   // Beside the board's values, what the widest a caller's record can give makes of the line.
   const std::size_t most = layout_of(widest, columns_, wrap_).width;
   const std::string at_most =
       most > expanded.width ? "; " + std::to_string(most) + " with the widest values" : "";
+  // Art that relies on the wrap wraps without its macros too: only what the expansion adds is
+  // a fault.
   if (expanded.wraps > as_typed.wraps) {
     out.push_back({line, 1,
                    "the line is " + std::to_string(expanded.width) +
@@ -370,8 +370,8 @@ void ScreenCheck::check(std::string_view typed, std::string_view shown, std::str
 
 namespace {
 // A formatted line, walked as the engine walks it (expand/formatted.h).
-void check_formatted_line(std::string_view text, std::size_t line, Expander* real,
-                          ScreenCheck* screen, std::vector<Finding>& out) {
+void check_formatted_line(std::string_view text, std::size_t line, ScreenCheck* screen,
+                          std::vector<Finding>& out) {
   for (std::size_t at = text.find('%'); at != std::string_view::npos; at = text.find('%', at)) {
     const FormattedToken t = formatted_token(text, at);
     const int macro = t.size != 0 ? find_keyword(t.keyword) : -1;
@@ -395,12 +395,7 @@ void check_formatted_line(std::string_view text, std::size_t line, Expander* rea
     }
     ++at;
   }
-  if (real == nullptr || screen == nullptr) return;
-  std::string shown(text), bare(text), widest(text);
-  real->expand(shown);
-  screen->bare().expand(bare);
-  screen->widest().expand(widest);
-  screen->check(bare, shown, widest, line, out);
+  if (screen != nullptr) screen->check({std::string(text)}, line, out);
 }
 }  // namespace
 
@@ -602,9 +597,9 @@ class WholeTemplate final : public ReadFile {
 
 // A line of a template not read as formatted: its pieces, then what the line as a whole shows.
 void check_whole_line(const std::vector<std::string>& pieces, std::size_t line,
-                      PieceChecker& checker, Expander* real, ScreenCheck* screen,
-                      const LintOptions& options, bool utf8_file, std::vector<Finding>& out) {
-  check_line(pieces, line, checker, real, screen, out);
+                      PieceChecker& checker, ScreenCheck* screen, const LintOptions& options,
+                      bool utf8_file, std::vector<Finding>& out) {
+  check_line(pieces, line, checker, screen, out);
   std::string text;
   for (const std::string& p : pieces) text += p;
   check_formatted_macros(text, line, out);
@@ -623,11 +618,8 @@ Linted lint(ReadFile& tmpl, const LintOptions& options) {
   } no_disks;
   const ValueContext markers_only{none, no_clock, no_disks};
   PieceChecker checker(options.board ? *options.board : markers_only);
-  std::optional<Expander> real;
   std::optional<ScreenCheck> screen;
   if (options.board) {
-    real.emplace(*options.board);
-    real->set_formatted(options.formatted);
     screen.emplace(options.width, options.vt ? WrapRule::vt : WrapRule::dos, *options.board,
                    options.formatted);
   }
@@ -642,7 +634,7 @@ Linted lint(ReadFile& tmpl, const LintOptions& options) {
   if (options.formatted) {
     std::size_t line = 1;
     for (std::string_view text; !(text = reader.next(kFormattedLineLimit)).empty(); ++line) {
-      check_formatted_line(text, line, real ? &*real : nullptr, rows, out);
+      check_formatted_line(text, line, rows, out);
       check_text(text, line, options, utf8_file, out);
     }
     return {std::move(out), whole.failed()};
@@ -654,13 +646,11 @@ Linted lint(ReadFile& tmpl, const LintOptions& options) {
     if (piece.empty()) break;
     pieces.emplace_back(piece);
     if (piece.back() == '\n') {
-      check_whole_line(pieces, line++, checker, real ? &*real : nullptr, rows, options, utf8_file,
-                       out);
+      check_whole_line(pieces, line++, checker, rows, options, utf8_file, out);
       pieces.clear();
     }
   }
-  if (!pieces.empty())
-    check_whole_line(pieces, line, checker, real ? &*real : nullptr, rows, options, utf8_file, out);
+  if (!pieces.empty()) check_whole_line(pieces, line, checker, rows, options, utf8_file, out);
   std::stable_sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) {
     return a.line != b.line ? a.line < b.line : a.column < b.column;
   });

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "expand/engine.h"
 #include "expand/macros.h"
 #include "platform/files.h"
 #include "tools/terminal.h"
@@ -66,21 +65,17 @@ class ScreenCheck {
  public:
   ScreenCheck(std::size_t columns, WrapRule wrap, const ValueContext& ctx, bool formatted);
   ~ScreenCheck();
-  // The line without what its macros bring (expanded by bare()), as expanded, and with the
-  // widest values (expanded by widest()), its line end included.
-  void check(std::string_view bare, std::string_view shown, std::string_view widest,
-             std::size_t line, std::vector<Finding>& out);
-  // An engine whose every value is empty; one whose values are the widest a caller's record can
-  // give, and the board's own where the board gives them.
-  Expander& bare();
-  Expander& widest();
+  // One line, its line end included, in the pieces the chain expands it in (a formatted line
+  // in one): expanded with the board's values, beside itself without what its macros bring and
+  // with the widest values a caller's record can give.
+  void check(const std::vector<std::string>& pieces, std::size_t line, std::vector<Finding>& out);
 
  private:
-  struct Bare;
+  struct Engines;
   std::size_t columns_;
   WrapRule wrap_;
   Terminal screen_;
-  std::unique_ptr<Bare> bare_;
+  std::unique_ptr<Engines> engines_;
 };
 
 }  // namespace tolvek

@@ -234,10 +234,9 @@ int main(int argc, char** argv) {
   if (!columns && sauce && sauce->columns > 0 && sauce->columns <= 1000)
     columns = static_cast<int>(sauce->columns);
   if (!ice) ice = sauce && sauce->ice;
-  Terminal caller(
+  const std::vector<Row> grid = terminal_grid(
+      screen,
       {static_cast<std::size_t>(columns.value_or(80)), 25, vt ? WrapRule::vt : WrapRule::dos});
-  caller.feed(screen);
-  const std::vector<Row> grid = caller.grid();
 #if defined(TOLVEK_PNG)
   if (picture) return write_picture(grid, {columns.value_or(80), *ice}, *picture);
 #endif

@@ -50,10 +50,6 @@ class Terminal {
   // anything was drawn on.
   std::vector<Row> grid() const;
 
-  // Where the cursor stands on the screen (from 0), and whether Ctrl-Z has ended the screen.
-  std::size_t row() const { return row_; }
-  std::size_t column() const { return column_; }
-  bool ended() const { return ended_; }
   // The row of the grid the cursor stands in: the rows scrolled off, then its screen row.
   std::size_t grid_row() const { return history_.size() + row_; }
   // How often the cursor went on to the next row because the last column was written, whether
@@ -64,7 +60,6 @@ class Terminal {
   std::size_t cut_moves() const { return cut_moves_; }
   // The columns written on, from the first: one past the rightmost cell ever written.
   std::size_t reach() const { return reach_; }
-  const TerminalShape& shape() const { return shape_; }
 
  private:
   void put(unsigned char c);
