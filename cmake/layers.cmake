@@ -44,7 +44,7 @@ add_library(tolvek_json INTERFACE)
 target_include_directories(tolvek_json SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/json-include)
 
 add_library(tolvek_host STATIC src/host/config_json.cc src/host/handoff.cc src/host/read_data.cc
-            src/host/records.cc)
+            src/host/records.cc src/host/screen_data.cc)
 target_link_libraries(tolvek_host PUBLIC tolvek_io PRIVATE tolvek_json tolvek_warnings)
 
 add_library(tolvek_expand STATIC
@@ -55,7 +55,8 @@ add_library(tolvek_expand STATIC
   src/expand/system_macros.cc src/expand/user_macros.cc)
 target_link_libraries(tolvek_expand PUBLIC tolvek_host PRIVATE tolvek_warnings)
 
-add_library(tolvek_render STATIC src/render/colour_codes.cc)
+add_library(tolvek_render STATIC src/render/colour_codes.cc src/render/host_expression.cc
+            src/render/host_language.cc)
 target_link_libraries(tolvek_render PUBLIC tolvek_expand PRIVATE tolvek_warnings)
 
 add_library(tolvek_driver STATIC src/driver/listfile.cc src/driver/options.cc src/driver/run.cc

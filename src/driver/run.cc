@@ -8,7 +8,9 @@
 #include "expand/engine.h"
 #include "expand/process_file.h"
 #include "host/read_data.h"
+#include "host/screen_data.h"
 #include "render/colour_codes.h"
+#include "render/host_language.h"
 
 namespace tolvek {
 
@@ -63,11 +65,15 @@ int run(std::span<const std::string_view> args, FileSystem& fs, Clock& clock, Di
       const HostData& host = *host_data;
       Expander expander(ValueContext{host, clock, disks});
       expander.set_formatted(options.formatted);
-      // With /A every output is written through the caller's colours.
+      // With /A every output is written through the caller's colours and the host's language.
       StageFor stage;
+      std::optional<HostLanguage> language;
       if (options.colour) {
-        stage = [colours = caller_colours(host)](WriteFile& out) {
-          return std::make_unique<ColourStage>(out, colours);
+        const CallerColours colours = caller_colours(host);
+        language.emplace(ValueContext{host, clock, disks}, read_screen_data(host, fs),
+                         colours.ansi);
+        stage = [colours, &language](WriteFile& out) {
+          return std::make_unique<ColourStage>(out, colours, &*language);
         };
       }
       failure = run_mode(options, *list, host, expander, fs, stage);

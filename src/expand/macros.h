@@ -262,6 +262,13 @@ inline constexpr std::array<Macro, kMacroCount> kMacros = []() consteval {
 // clang-format on
 
 // The longest keyword of the list.
+// The macro of a name, at compile time: a name the table lacks fails the build.
+consteval const Macro& macro_named(std::string_view name) {
+  for (const Macro& m : kMacros)
+    if (m.name == name) return m;
+  throw "unknown macro";
+}
+
 inline constexpr std::size_t kLongestKeyword = [] {
   std::size_t longest = 0;
   for (const Macro& m : kMacros)

@@ -33,17 +33,35 @@ std::string handoff_name(const std::optional<std::string>& wwiv_instance) {
 
 std::optional<Handoff> read_handoff(ReadFile& file) {
   DosTextReader reader(file, 4096);
-  auto value = [&reader](std::size_t limit) {
+  // A read's text without its line feed; none at the end of the file.
+  auto read = [&reader](std::size_t limit) -> std::optional<std::string_view> {
     std::string_view text = reader.next(limit);
-    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    if (text.empty()) return std::nullopt;
+    if (text.back() == '\n') text.remove_suffix(1);
     return text;
+  };
+  auto value = [&read](std::size_t limit) { return read(limit).value_or(std::string_view()); };
+  // Whole seconds of a line the host writes as "%8ld.00".
+  auto seconds = [](std::optional<std::string_view> text) -> std::optional<std::int32_t> {
+    if (!text) return std::nullopt;
+    std::size_t i = text->find_first_not_of(' ');
+    std::int32_t n = 0;
+    for (; i < text->size() && (*text)[i] >= '0' && (*text)[i] <= '9' && n < 99999999; ++i)
+      n = n * 10 + ((*text)[i] - '0');
+    return n;
   };
   Handoff h;
   h.usernum = decimal16(value(9));
-  for (int read = 2; read < 20; ++read) value(79);
+  for (int line = 2; line < 20; ++line) {
+    const std::optional<std::string_view> text = read(79);
+    if (line == 16) h.seconds_left = seconds(text);
+  }
   // The host's line is a NUL-terminated text: a NUL ends it, whatever follows.
   const std::string_view speed = value(79);
   h.curspeed = std::string(speed.substr(0, speed.find('\0')));
+  std::optional<std::string_view> used;
+  for (int line = 21; line <= 25; ++line) used = read(79);
+  h.seconds_used = seconds(used);
   if (reader.failed()) return std::nullopt;
   return h;
 }

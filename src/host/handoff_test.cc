@@ -76,6 +76,13 @@ TEST(Handoff, TwentyReads) {
                  "00\n")
                 .curspeed,
             "384");
+  // Lines 16 and 25: the seconds left and used, none when the file ends before them.
+  const Handoff timed = read("1\n" + lines(2, 14) + "     600.00\n" + lines(17, 8) + "75\n");
+  EXPECT_EQ(timed.seconds_left, 600);
+  EXPECT_EQ(timed.seconds_used, 75);
+  EXPECT_EQ(read("1\n" + lines(2, 14) + "     600.00\n" + lines(17, 8)).seconds_used, std::nullopt);
+  EXPECT_EQ(read("1\n" + lines(2, 10)).seconds_left, std::nullopt);
+  EXPECT_EQ(read("1\n" + lines(2, 18) + "38400\n" + lines(21, 4) + "99999\n").seconds_used, 99999);
   // A NUL ends the text of a line.
   EXPECT_EQ(read("1\n" + lines(2, 18) + std::string("384\0 00\n", 8)).curspeed, "384");
 }

@@ -27,11 +27,14 @@ std::optional<std::vector<std::uint8_t>> read_up_to(ReadFile& file, std::size_t 
   return bytes;
 }
 
-// config.json, where the board has one: its text, at most 1 MiB of it (a configuration is a
-// few kilobytes); nullopt when there is none.
 std::optional<std::string> read_config_json(FileSystem& fs) {
+  return read_board_text("config.json", fs);
+}
+}  // namespace
+
+std::optional<std::string> read_board_text(const std::string& name, FileSystem& fs) {
   constexpr std::size_t kLimit = 1 << 20;
-  std::unique_ptr<ReadFile> file = fs.open_host_file("config.json");
+  std::unique_ptr<ReadFile> file = fs.open_host_file(name);
   if (!file) return std::nullopt;
   std::string text;
   char buf[8192];
@@ -44,6 +47,8 @@ std::optional<std::string> read_config_json(FileSystem& fs) {
   if (text.size() > kLimit) text.clear();  // not a configuration: fails to parse
   return text;
 }
+
+namespace {
 
 // A directory text with a separator at its end: '\\' where the text is written with them.
 std::string with_separator(std::string dir) {
@@ -117,6 +122,8 @@ Expected<HostData> read_data(const std::optional<std::string>& handoff, FileSyst
     if (!h) return run_failure::cannot_open(kExitHandoff, chain);
     host.usernum = h->usernum;
     host.curspeed = std::move(h->curspeed);
+    host.seconds_left = h->seconds_left;
+    host.seconds_used = h->seconds_used;
   }
   return read_board_files(std::move(host), handoff, fs);
 }

@@ -22,6 +22,10 @@ std::string join_dir(std::string_view dir, std::string_view name);
 // file's size at offset 12.
 bool has_wwiv5_header(const Record& syscfg, std::uint64_t file_size);
 
+// A small text file of the board (a configuration is a few kilobytes): at most 1 MiB of it,
+// empty when it cannot be read or is longer; nullopt when there is none.
+std::optional<std::string> read_board_text(const std::string& name, FileSystem& fs);
+
 // Record `un` of the USER.LST that `syscfg` names.
 Expected<Record> read_user(std::uint16_t un, const Record& syscfg, FileSystem& fs);
 

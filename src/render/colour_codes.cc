@@ -4,17 +4,30 @@
 #include <cstring>
 
 #include "io/find_bytes.h"
+#include "render/host_language.h"
 
 namespace tolvek {
 
 namespace {
 constexpr char kHeart = 0x03;
+constexpr char kMacroByte = 0x0F;  // the host's other way to write |@X: 0x0F, any byte, X
+constexpr char kEscape = 0x1B;
 
 // The user record's terminal flags (sysstatus).
 constexpr std::uint32_t kTakesAnsi = 0x1, kTakesColour = 0x2;
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
+}
+bool is_line_end(char c) {
+  return c == '\r' || c == '\n';
+}
+// Leading digits as a number (none give 0), capped far above any screen.
+unsigned leading_number(std::string_view s) {
+  unsigned n = 0;
+  for (std::size_t i = 0; i < s.size() && is_digit(s[i]); ++i)
+    n = std::min(n * 10 + unsigned(s[i] - '0'), 99999u);
+  return n;
 }
 }  // namespace
 
@@ -31,14 +44,16 @@ CallerColours caller_colours(const HostData& host) {
 }
 
 namespace {
+// PC colour numbers (blue 1, red 4) in ANSI's order (red 1, blue 4), and back: the same table.
+constexpr char kPcOrder[] = "04261537";
+
 // The SGR sequence of every attribute, made once.
 struct Sequence {
   char text[16] = {};
   std::uint8_t size = 0;
 };
 constexpr std::array<Sequence, 256> kSequences = [] {
-  // PC colour numbers (blue 1, red 4) in ANSI's order (red 1, blue 4).
-  constexpr char kAnsiOrder[] = "04261537";
+  constexpr const char* kAnsiOrder = kPcOrder;
   std::array<Sequence, 256> table{};
   for (std::size_t a = 0; a < table.size(); ++a) {
     Sequence& s = table[a];
@@ -61,10 +76,48 @@ std::string sgr(std::uint8_t attribute) {
   return {kSequences[attribute].text, kSequences[attribute].size};
 }
 
+char* RenderBuffer::grow(char* at, std::size_t n) {
+  const std::ptrdiff_t used = at - data_.get();
+  const std::size_t capacity =
+      std::max<std::size_t>({static_cast<std::size_t>(capacity_) * 2, used + n, 4096});
+  std::unique_ptr<char[]> bigger(new char[capacity]);
+  if (used > 0) std::memcpy(bigger.get(), data_.get(), static_cast<std::size_t>(used));
+  data_ = std::move(bigger);
+  capacity_ = static_cast<std::ptrdiff_t>(capacity);
+  return data_.get() + used;
+}
+
+// Where the values stand among the bytes being rendered: asked about places in order.
+class ColourRenderer::Values {
+ public:
+  Values(std::span<const ValueSpan> spans, const char* base)
+      : at_(spans.data()), end_(spans.data() + spans.size()), base_(base) {}
+  // The whole of [begin, end) a value.
+  static Values whole(const char* begin, const char* end, ValueSpan& span) {
+    span = {0, static_cast<std::size_t>(end - begin), false};
+    return Values({&span, 1}, begin);
+  }
+  // Whether the byte at q is a value's.
+  bool holds(const char* q) {
+    while (at_ != end_ && base_ + at_->end <= q) ++at_;
+    return at_ != end_ && base_ + at_->begin <= q;
+  }
+  // Where the first value at or after q begins, or `limit` when none does before it.
+  const char* next(const char* q, const char* limit) {
+    if (holds(q)) return q;
+    return at_ != end_ ? std::min(base_ + at_->begin, limit) : limit;
+  }
+
+ private:
+  const ValueSpan* at_;
+  const ValueSpan* end_;
+  const char* base_;
+};
+
 char* ColourRenderer::set(std::uint8_t attribute, char* out) {
   if (colours_.ansi && (first_code_ || attribute != current_)) {
     const Sequence& s = kSequences[attribute];
-    std::memcpy(out, s.text, sizeof s.text);  // a whole block: room() leaves space for it
+    std::memcpy(out, s.text, sizeof s.text);  // a whole block: every caller makes room for it
     out += s.size;
     wrote_sequence_ = true;
   }
@@ -85,13 +138,195 @@ char* ColourRenderer::pipe_colour(unsigned value, char* out) {
   return set(static_cast<std::uint8_t>(attribute), out);
 }
 
-std::size_t ColourRenderer::code(const char* q, std::size_t size, bool more, char*& out) {
+void ColourRenderer::select_graphic_rendition(std::string_view parameters) {
+  // As the host's screen model follows them, and as terminals take an empty parameter (0).
+  unsigned a = current_;
+  while (true) {
+    const std::size_t semi = parameters.find(';');
+    const std::string_view p = parameters.substr(0, semi);
+    const unsigned n = leading_number(p);
+    if (n == 0) {
+      a = 7;
+      first_code_ = false;  // the terminal's colour is known from here on
+    } else if (n == 1) {
+      a |= 0x08;
+    } else if (n == 5) {
+      a |= 0x80;
+    } else if (n == 7) {
+      const unsigned colours = a & 0x77;
+      a = (a & 0x88) | ((colours << 4) & 0x70) | (colours >> 4);
+    } else if (n == 22) {
+      a &= ~0x08u;
+    } else if (n == 25) {
+      a &= ~0x80u;
+    } else if (n >= 30 && n <= 37) {
+      a = (a & 0xF8) | static_cast<unsigned>(kPcOrder[n - 30] - '0');
+    } else if (n == 39) {
+      a = (a & 0xF8) | 7;
+    } else if (n >= 40 && n <= 47) {
+      a = (a & 0x8F) | (static_cast<unsigned>(kPcOrder[n - 40] - '0') << 4);
+    } else if (n == 49) {
+      a &= 0x8F;
+    }
+    if (semi == std::string_view::npos) break;
+    parameters.remove_prefix(semi + 1);
+  }
+  current_ = static_cast<std::uint8_t>(a);
+}
+
+std::size_t ColourRenderer::escape(const char* q, const char* end, bool more, RenderBuffer& buf,
+                                   char*& out) {
+  // ESC [ parameters final: copied as it stands; an SGR's colour followed.
+  constexpr std::size_t kLongest = 32;
+  std::size_t n = 1;
+  if (end - q < 2) return more ? 0 : (*(out = buf.room(out, 1))++ = kEscape, 1);
+  if (q[1] == '[') {
+    const char* f = q + 2;
+    while (f != end && f - q < static_cast<std::ptrdiff_t>(kLongest) &&
+           (is_digit(*f) || *f == ';' || *f == '?'))
+      ++f;
+    if (f == end && more && end - q < static_cast<std::ptrdiff_t>(kLongest)) return 0;
+    if (f != end && *f >= 0x40 && *f <= 0x7E) {
+      n = static_cast<std::size_t>(f - q) + 1;
+      const std::string_view parameters(q + 2, static_cast<std::size_t>(f - q - 2));
+      if (*f == 'm' && parameters.find('?') == std::string_view::npos)
+        select_graphic_rendition(parameters);
+    }
+  }
+  out = buf.room(out, n);
+  std::memcpy(out, q, n);
+  out += n;
+  return n;
+}
+
+std::size_t ColourRenderer::cursor(const char* q, const char* end, bool more, RenderBuffer& buf,
+                                   char*& out) {
+  // |[ digits and ';' then A B C D (moves), x;yH (a place, the column first), J (clear the
+  // screen) or K (erase in the line).
+  const char* f = q + 2;
+  while (f != end && f - q < 16 && (is_digit(*f) || *f == ';')) ++f;
+  if (f == end) return more && end - q < 16 ? 0 : 1;
+  const std::string_view args(q + 2, static_cast<std::size_t>(f - q - 2));
+  const std::size_t took = static_cast<std::size_t>(f - q) + 1;
+  out = buf.room(out, 48);
+  const bool ansi = colours_.ansi;
+  const auto put = [&out](std::string_view s) {
+    std::memcpy(out, s.data(), s.size());
+    out += s.size();
+  };
+  switch (*f) {
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D': {
+      const unsigned n = args.empty() ? 1 : leading_number(args);
+      if (n == 0 || !ansi) return took;  // a caller without ANSI is not sent the sequence
+      put("\x1b[");
+      if (n > 1) put(std::to_string(n));
+      *out++ = *f;
+      return took;
+    }
+    case 'H': {
+      const std::size_t semi = args.find(';');
+      if (semi == std::string_view::npos) return 1;
+      const unsigned x = leading_number(args.substr(0, semi));
+      const unsigned y = std::min<unsigned>(leading_number(args.substr(semi + 1)),
+                                            static_cast<unsigned>(language_->screen_lines()));
+      if (ansi) put("\x1b[" + std::to_string(y) + ";" + std::to_string(x) + "H");
+      return took;
+    }
+    case 'J':
+      // The host clears in the caller's colour 0, then homes the cursor.
+      out = system_colour(colours_.colours[0], out);
+      if (ansi)
+        put("\x1b[2J\x1b[1;1H");
+      else
+        *out++ = '\x0C';
+      return took;
+    case 'K': {
+      const unsigned n = args.empty() ? 0 : leading_number(args);
+      if (ansi && n <= 2) put(n == 0 ? "\x1b[K" : n == 1 ? "\x1b[1K" : "\x1b[2K");
+      return took;
+    }
+    default:
+      return 1;  // no cursor code: as written
+  }
+}
+
+void ColourRenderer::text_of(std::string_view text, bool value, RenderBuffer& buf, char*& out,
+                             int depth) {
+  ValueSpan span;
+  Values values =
+      value ? Values::whole(text.data(), text.data() + text.size(), span) : Values({}, text.data());
+  render_bytes(text.data(), text.data() + text.size(), values, false, buf, out, depth + 1);
+}
+
+std::size_t ColourRenderer::language_code(const char* q, const char* end, Values& values, bool more,
+                                          RenderBuffer& buf, char*& out, int depth) {
+  // The code lies in the template's text and on its line, or it is no code.
+  const char* const line_end = values.next(q + 1, end);
+  const char* stop = q + 1;
+  while (stop != line_end && !is_line_end(*stop) &&
+         stop - q < static_cast<std::ptrdiff_t>(kLongestCode))
+    ++stop;
+  const bool open = stop == end && more && end - q < static_cast<std::ptrdiff_t>(kLongestCode);
+  if (*q == kMacroByte) {
+    if (stop - q < 3) return open ? 0 : 1;
+    const std::string text = language_->macro(q[2]);
+    out = buf.room(out, text.size());
+    std::memcpy(out, text.data(), text.size());
+    out += text.size();
+    return 3;
+  }
+  if (stop - q < 3) return open ? 0 : 1;
+  switch (q[1]) {
+    case '@': {
+      // The host writes the value as it stands.
+      const std::string text = language_->macro(q[2]);
+      out = buf.room(out, text.size());
+      std::memcpy(out, text.data(), text.size());
+      out += text.size();
+      return 3;
+    }
+    case '{': {
+      const char* close = std::find(q + 2, stop, '}');
+      if (close == stop) return open ? 0 : 1;
+      const Evaluated e = language_->expression({q + 2, static_cast<std::size_t>(close - q - 2)});
+      if (e.kind == Evaluated::Kind::as_written) return 1;
+      // A condition's or a choice's text is the template's and is read again (to a limit: it
+      // cannot close an expression, which ends at the first '}'); a value's only for colours.
+      if (e.kind != Evaluated::Kind::nothing)
+        text_of(e.text, e.kind == Evaluated::Kind::value || depth > 4, buf, out, depth);
+      return static_cast<std::size_t>(close - q) + 1;
+    }
+    default:
+      return cursor(q, stop, open, buf, out);
+  }
+}
+
+std::size_t ColourRenderer::code(const char* q, const char* end, Values& values, bool more,
+                                 RenderBuffer& buf, char*& out, int depth) {
+  const std::size_t size = static_cast<std::size_t>(end - q);
+  out = buf.room(out, 32);
+  if (*q == kEscape) return escape(q, end, more, buf, out);
+  if (*q == kMacroByte) {
+    if (values.holds(q)) {
+      *out++ = kMacroByte;
+      return 1;
+    }
+    const std::size_t took = language_code(q, end, values, more, buf, out, depth);
+    if (took == 1) *out++ = kMacroByte;
+    return took;
+  }
   // A code is at most three bytes; until they are here, whether it is complete may be unknown.
-  if (more && size < 3 && (size < 2 || (q[0] == '|' && (q[1] == '#' || is_digit(q[1]))))) return 0;
+  if (more && size < 3 &&
+      (size < 2 || (q[0] == '|' && (q[1] == '#' || is_digit(q[1]) ||
+                                    (language_ && (q[1] == '@' || q[1] == '{' || q[1] == '['))))))
+    return 0;
   const char c1 = size > 1 ? q[1] : '\0';
   const char c2 = size > 2 ? q[2] : '\0';
   if (q[0] == kHeart) {
-    if (size < 2 || c1 == '\r' || c1 == '\n') {
+    if (size < 2 || is_line_end(c1)) {
       *out++ = kHeart;  // cut off by the line end: as it stands
       return 1;
     }
@@ -102,7 +337,7 @@ std::size_t ColourRenderer::code(const char* q, std::size_t size, bool more, cha
     }
     return 2;  // any other character is dropped with the code
   }
-  if (size > 1 && c1 == '#') {
+  if (c1 == '#') {
     if (is_digit(c2)) {
       out = system_colour(colours_.colours[static_cast<std::size_t>(c2 - '0')], out);
       return 3;
@@ -110,7 +345,7 @@ std::size_t ColourRenderer::code(const char* q, std::size_t size, bool more, cha
     out = system_colour(colours_.colours[0], out);
     return 2;
   }
-  if (size > 1 && is_digit(c1)) {
+  if (is_digit(c1)) {
     const auto first = static_cast<unsigned>(c1 - '0');
     if (is_digit(c2)) {
       out = pipe_colour(first * 10 + static_cast<unsigned>(c2 - '0'), out);
@@ -119,33 +354,26 @@ std::size_t ColourRenderer::code(const char* q, std::size_t size, bool more, cha
     out = pipe_colour(first, out);
     return 2;
   }
+  if (language_ && (c1 == '@' || c1 == '{' || c1 == '[') && !values.holds(q)) {
+    const std::size_t took = language_code(q, end, values, more, buf, out, depth);
+    if (took != 1) return took;
+  }
+  out = buf.room(out, 1);
   *out++ = '|';  // no code: the '|' as it stands
   return 1;
 }
 
-char* ColourRenderer::render(std::string_view text, char* out) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  if (carry_size_ != 0) {
-    // A code cut at the end of the bytes before, finished with the first of these.
-    char bytes[4];
-    std::memcpy(bytes, carry_, carry_size_);
-    const std::size_t added = std::min<std::size_t>(2, text.size());
-    std::memcpy(bytes + carry_size_, p, added);
-    const std::size_t took = code(bytes, carry_size_ + added, true, out);
-    if (took == 0) {
-      std::memcpy(carry_, bytes, carry_size_ + added);
-      carry_size_ += added;
-      return out;
-    }
-    p += took - carry_size_;
-    carry_size_ = 0;
-  }
+const char* ColourRenderer::render_bytes(const char* p, const char* end, Values& values, bool more,
+                                         RenderBuffer& buf, char*& out, int depth) {
   while (p != end) {
     // Plain text runs to the start of a code, or to the line's end when its colour is to be
     // reset there. A short run goes as one 16-byte block.
     const char* const q =
-        line_changed_ ? find_any_of<kHeart, '|', '\n'>(p, end) : find_any_of<kHeart, '|'>(p, end);
+        language_ ? (line_changed_ ? find_any_of<kHeart, '|', kEscape, kMacroByte, '\n'>(p, end)
+                                   : find_any_of<kHeart, '|', kEscape, kMacroByte>(p, end))
+                  : (line_changed_ ? find_any_of<kHeart, '|', kEscape, '\n'>(p, end)
+                                   : find_any_of<kHeart, '|', kEscape>(p, end));
+    out = buf.room(out, static_cast<std::size_t>(q - p) + 16);
     if (q - p <= 16 && end - p >= 16) {
       std::memcpy(out, p, 16);
     } else {
@@ -156,25 +384,73 @@ char* ColourRenderer::render(std::string_view text, char* out) {
     if (*q == '\n') {
       // Back to the caller's colour 0 before the line break.
       line_changed_ = false;
+      out = buf.room(out, 17);
       out = set(colours_.colours[0], out);
       *out++ = '\n';
       p = q + 1;
       continue;
     }
-    const std::size_t took = code(q, static_cast<std::size_t>(end - q), true, out);
-    if (took == 0) {
-      carry_size_ = static_cast<std::uint8_t>(end - q);
-      std::memcpy(carry_, q, carry_size_);
-      break;
-    }
+    const std::size_t took = code(q, end, values, more, buf, out, depth);
+    if (took == 0) return q;
     p = q + took;
   }
+  return end;
+}
+
+void ColourRenderer::keep_tail(std::string_view text, std::span<const ValueSpan> values,
+                               std::size_t from) {
+  std::string tail(text.substr(from));
+  std::vector<ValueSpan> spans;
+  for (const ValueSpan& v : values)
+    if (v.end > from) spans.push_back({v.begin > from ? v.begin - from : 0, v.end - from, v.typed});
+  tail_ = std::move(tail);
+  tail_values_ = std::move(spans);
+}
+
+char* ColourRenderer::render(std::string_view text, std::span<const ValueSpan> values,
+                             RenderBuffer& buf) {
+  char* out = buf.room(buf.begin(), 0);
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  if (!tail_.empty()) {
+    // A code cut at the end of the bytes before, finished with enough of these to decide it.
+    const std::size_t kept = tail_.size();
+    const std::size_t added = std::min(text.size(), kLongestCode + 16);
+    std::string joined = tail_;
+    joined.append(p, added);
+    std::vector<ValueSpan> spans = tail_values_;
+    for (const ValueSpan& v : values) {
+      if (v.begin >= added) break;
+      spans.push_back({v.begin + kept, std::min(v.end, added) + kept, v.typed});
+    }
+    Values joined_values(spans, joined.data());
+    const char* stop = render_bytes(joined.data(), joined.data() + joined.size(), joined_values,
+                                    true, buf, out, 0);
+    const std::size_t taken = static_cast<std::size_t>(stop - joined.data());
+    if (taken < kept) {
+      // Still cut: these bytes were too few to decide it.
+      keep_tail(joined, spans, taken);
+      return out;
+    }
+    p += taken - kept;
+    tail_.clear();
+    tail_values_.clear();
+  }
+  Values v(values, text.data());
+  const char* stop = render_bytes(p, end, v, true, buf, out, 0);
+  if (stop != end) keep_tail(text, values, static_cast<std::size_t>(stop - text.data()));
   return out;
 }
 
-char* ColourRenderer::finish(char* out) {
-  if (carry_size_ != 0) code(carry_, carry_size_, false, out);
-  carry_size_ = 0;
+char* ColourRenderer::finish(RenderBuffer& buf) {
+  char* out = buf.room(buf.begin(), 0);
+  if (!tail_.empty()) {
+    Values v(tail_values_, tail_.data());
+    render_bytes(tail_.data(), tail_.data() + tail_.size(), v, false, buf, out, 0);
+    tail_.clear();
+    tail_values_.clear();
+  }
+  out = buf.room(out, 4);
   if (wrote_sequence_) {
     std::memcpy(out, "\x1b[0m", 4);
     out += 4;
@@ -184,32 +460,46 @@ char* ColourRenderer::finish(char* out) {
 }
 
 void ColourRenderer::render(std::string_view text, std::string& out) {
-  const std::size_t size = out.size();
-  out.resize(size + room(text.size()));
-  out.resize(static_cast<std::size_t>(render(text, out.data() + size) - out.data()));
+  RenderBuffer buf;
+  const char* end = render(text, {}, buf);
+  out.append(buf.begin(), static_cast<std::size_t>(end - buf.begin()));
 }
 
 void ColourRenderer::finish(std::string& out) {
-  const std::size_t size = out.size();
-  out.resize(size + kFinishRoom);
-  out.resize(static_cast<std::size_t>(finish(out.data() + size) - out.data()));
+  RenderBuffer buf;
+  const char* end = finish(buf);
+  out.append(buf.begin(), static_cast<std::size_t>(end - buf.begin()));
 }
 
-bool ColourStage::write(std::string_view text, std::span<const ValueSpan>) {
+bool ColourStage::write(std::string_view text, std::span<const ValueSpan> values) {
   // In slices, so that the buffer stays small whatever the writer hands over at once.
   for (std::size_t at = 0; at < text.size(); at += kSlice) {
-    const char* end = renderer_.render(text.substr(at, kSlice), buffer_.get());
-    if (end != buffer_.get() &&
-        !to_.write(buffer_.get(), static_cast<std::size_t>(end - buffer_.get())))
+    const std::string_view slice = text.substr(at, kSlice);
+    std::span<const ValueSpan> slice_values;
+    if (!values.empty()) {
+      if (at == 0 && slice.size() == text.size()) {
+        slice_values = values;
+      } else {
+        slice_values_.clear();
+        for (const ValueSpan& v : values)
+          if (v.end > at && v.begin < at + slice.size())
+            slice_values_.push_back(
+                {std::max(v.begin, at) - at, std::min(v.end, at + slice.size()) - at, v.typed});
+        slice_values = slice_values_;
+      }
+    }
+    const char* end = renderer_.render(slice, slice_values, buffer_);
+    if (end != buffer_.begin() &&
+        !to_.write(buffer_.begin(), static_cast<std::size_t>(end - buffer_.begin())))
       return false;
   }
   return true;
 }
 
 bool ColourStage::close() {
-  const char* end = renderer_.finish(buffer_.get());
-  if (end != buffer_.get() &&
-      !to_.write(buffer_.get(), static_cast<std::size_t>(end - buffer_.get())))
+  const char* end = renderer_.finish(buffer_);
+  if (end != buffer_.begin() &&
+      !to_.write(buffer_.begin(), static_cast<std::size_t>(end - buffer_.begin())))
     return false;
   return to_.close();
 }

@@ -1,10 +1,13 @@
 // WWIV colour codes turned into ANSI colour, as the host's own display shows a file to the
 // caller: heart codes (Ctrl-C and a character: colour N of the caller's colour set) and pipe
-// codes (|#N the same, |NN a fixed foreground or background).
+// codes (|#N the same, |NN a fixed foreground or background). With the host's language, also
+// its |@X codes, |{...} expressions and |[ cursor codes in the template's own text.
 //
 // The rules work on the output text line by line: no code spans a line end. An attribute is a
 // PC text attribute (foreground bits 0-2, bright 3, background 4-6, blink 7); each change is
-// written as one complete SGR sequence, since the terminal's state at the start is unknown.
+// written as one complete SGR sequence, since the terminal's state at the start is unknown. The
+// template's own SGR sequences change the colour as the host's screen model follows them, so a
+// code after them writes the colour it names.
 #pragma once
 
 #include <array>
@@ -14,12 +17,15 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/host_data.h"
 #include "io/sink.h"
 #include "platform/files.h"
 
 namespace tolvek {
+
+class HostLanguage;
 
 // The colours of the caller on line.
 struct CallerColours {
@@ -38,51 +44,81 @@ CallerColours caller_colours(const HostData& host);
 // The SGR sequence of an attribute: ESC[0;3f;4b, then ;1 when bright and ;5 when blinking, m.
 std::string sgr(std::uint8_t attribute);
 
+// Bytes rendered, in a buffer that grows as they need; only the bytes written are touched.
+class RenderBuffer {
+ public:
+  char* begin() { return data_.get(); }
+  // Room for n more bytes at `at` (a place in the buffer): the same place, moved with the
+  // buffer when it grows.
+  char* room(char* at, std::size_t n) {
+    if (static_cast<std::size_t>(capacity_ - (at - data_.get())) >= n) return at;
+    return grow(at, n);
+  }
+
+ private:
+  char* grow(char* at, std::size_t n);
+  std::unique_ptr<char[]> data_;
+  std::ptrdiff_t capacity_ = 0;
+};
+
 // Renders the codes of one output, written to it in any number of pieces: a code cut between
 // two pieces is finished by the next.
 class ColourRenderer {
  public:
-  explicit ColourRenderer(const CallerColours& colours) : colours_(colours) {}
+  // With `language`, the host's language in the template's own text is shown too.
+  explicit ColourRenderer(const CallerColours& colours, const HostLanguage* language = nullptr)
+      : colours_(colours), language_(language) {}
 
-  // The room that rendering `n` bytes may need: a byte gives at most 15 (a line feed after a
-  // colour sequence), a code begun in the bytes before at most 16 more, and a sequence is
-  // copied as a 16-byte block.
-  static constexpr std::size_t room(std::size_t n) { return 16 * n + 32; }
-  static constexpr std::size_t kFinishRoom = 48;
-
-  // Renders the output's next bytes into `out`, which has room(text.size()) bytes; returns the
-  // end of what it wrote.
-  char* render(std::string_view text, char* out);
-  // The end of the output, into kFinishRoom bytes: a code left open is finished, and a screen
-  // that changed colour ends with ESC[0m.
-  char* finish(char* out);
-  // The same, appended to a string.
+  // Renders the output's next bytes into `out` from its start; `values` are the stretches of
+  // them that values gave (the host's language is never read in them). Returns the end of what
+  // it wrote.
+  char* render(std::string_view text, std::span<const ValueSpan> values, RenderBuffer& out);
+  // The end of the output: a code left open is finished, and a screen that changed colour ends
+  // with ESC[0m.
+  char* finish(RenderBuffer& out);
+  // The same, appended to a string; no values.
   void render(std::string_view text, std::string& out);
   void finish(std::string& out);
 
+  // A code that is not finished within this many bytes is no code.
+  static constexpr std::size_t kLongestCode = 1024;
+
  private:
-  // Writes the code that begins at q (a Ctrl-C or '|', `size` bytes on) and returns the bytes
-  // it takes; 0 when bytes that may still come (`more`) could change it.
-  std::size_t code(const char* q, std::size_t size, bool more, char*& out);
+  class Values;
+  const char* render_bytes(const char* p, const char* end, Values& values, bool more,
+                           RenderBuffer& buf, char*& out, int depth);
+  // Each takes the code at q and returns the bytes it took; 0 when bytes that may still come
+  // (`more`) could change it.
+  std::size_t code(const char* q, const char* end, Values& values, bool more, RenderBuffer& buf,
+                   char*& out, int depth);
+  std::size_t language_code(const char* q, const char* end, Values& values, bool more,
+                            RenderBuffer& buf, char*& out, int depth);
+  std::size_t escape(const char* q, const char* end, bool more, RenderBuffer& buf, char*& out);
+  std::size_t cursor(const char* q, const char* end, bool more, RenderBuffer& buf, char*& out);
+  void keep_tail(std::string_view text, std::span<const ValueSpan> values, std::size_t from);
+  void text_of(std::string_view text, bool value, RenderBuffer& buf, char*& out, int depth);
   char* system_colour(std::uint8_t attribute, char* out);  // a heart code or |#N
   char* pipe_colour(unsigned value, char* out);            // |N or |NN
   char* set(std::uint8_t attribute, char* out);
+  void select_graphic_rendition(std::string_view parameters);
 
   CallerColours colours_;
-  char carry_[2] = {};  // a code cut by the end of the bytes so far
-  std::uint8_t carry_size_ = 0;
+  const HostLanguage* language_;
+  std::string tail_;  // the bytes from a code cut by the end of the bytes so far
+  std::vector<ValueSpan> tail_values_;
   std::uint8_t current_ = 7;   // what the pipe codes' background and foreground are kept from
-  bool first_code_ = true;     // no code of the output seen yet
+  bool first_code_ = true;     // the terminal's colour is not known yet
   bool line_changed_ = false;  // a heart code or |#N changed the colour on this line
   bool wrote_sequence_ = false;
 };
 
 // The stage of /A: the output's bytes rendered for the caller on their way into it. A value's
-// codes are rendered as the template's are, as the host renders them.
+// colour codes are rendered as the template's are, as the host renders them; the host's
+// language, with `language`, only in the template's own text.
 class ColourStage final : public Sink {
  public:
-  ColourStage(WriteFile& to, const CallerColours& colours)
-      : Sink(false), to_(to), renderer_(colours) {}
+  ColourStage(WriteFile& to, const CallerColours& colours, const HostLanguage* language = nullptr)
+      : Sink(language != nullptr), to_(to), renderer_(colours, language) {}
   bool write(std::string_view text, std::span<const ValueSpan> values) override;
   bool close() override;
 
@@ -90,8 +126,8 @@ class ColourStage final : public Sink {
   static constexpr std::size_t kSlice = 64 * 1024;  // rendered at a time
   WriteFile& to_;
   ColourRenderer renderer_;
-  // Left uninitialised: only the pages that rendering writes are ever touched.
-  std::unique_ptr<char[]> buffer_{new char[ColourRenderer::room(kSlice)]};
+  RenderBuffer buffer_;
+  std::vector<ValueSpan> slice_values_;
 };
 
 }  // namespace tolvek

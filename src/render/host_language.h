@@ -1,0 +1,50 @@
+// The host's own macro language as a chain's screen can show it: the |@X codes (also written as
+// the byte 0x0F, any byte and X), the |{...} expressions over the caller's record and the board,
+// in the host's formats. What only the running host knows (the current sub, directory and
+// conference, the message base, pauses) shows as nothing.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "expand/macros.h"
+#include "host/screen_data.h"
+#include "render/host_expression.h"
+
+namespace tolvek {
+
+// What a |@X code is to a chain.
+enum class MacroCode : std::uint8_t {
+  value,      // a value of the records, the board or the clock
+  host_only,  // the running host's state: shows nothing here
+  unknown,    // no code: the host shows nothing
+};
+MacroCode macro_code(char code);
+
+class HostLanguage {
+ public:
+  // `random` gives a number below its argument (the system's own generator by default).
+  HostLanguage(const ValueContext& values, const ScreenData& screen, bool ansi,
+               std::function<std::size_t(std::size_t)> random = {});
+
+  // The text of |@X: empty for what only the host knows and for no code.
+  std::string macro(char code) const;
+  // The expression between |{ and }.
+  Evaluated expression(std::string_view inner) const { return evaluate_expression(inner, ctx_); }
+  // The value of user.NAME or bbs.NAME.
+  Attribute attribute(std::string_view object, std::string_view name) const;
+
+  bool ansi() const { return ctx_.ansi; }
+  // The caller's screen height: a cursor position goes no lower.
+  int screen_lines() const;
+
+ private:
+  ValueContext values_;
+  ScreenData screen_;
+  ExpressionContext ctx_;
+};
+
+}  // namespace tolvek
