@@ -185,7 +185,7 @@ std::size_t ColourRenderer::escape(const char* q, const char* end, bool more, Re
     while (f != end && f - q < static_cast<std::ptrdiff_t>(kLongest) &&
            (is_digit(*f) || *f == ';' || *f == '?'))
       ++f;
-    if (f == end && more && end - q < static_cast<std::ptrdiff_t>(kLongest)) return 0;
+    if (f == end && more && end - q <= static_cast<std::ptrdiff_t>(kLongest)) return 0;
     if (f != end && *f >= 0x40 && *f <= 0x7E) {
       n = static_cast<std::size_t>(f - q) + 1;
       const std::string_view parameters(q + 2, static_cast<std::size_t>(f - q - 2));
@@ -205,7 +205,7 @@ std::size_t ColourRenderer::cursor(const char* q, const char* end, bool more, Re
   // screen) or K (erase in the line).
   const char* f = q + 2;
   while (f != end && f - q < 16 && (is_digit(*f) || *f == ';')) ++f;
-  if (f == end) return more && end - q < 16 ? 0 : 1;
+  if (f == end) return more && end - q <= 16 ? 0 : 1;
   const std::string_view args(q + 2, static_cast<std::size_t>(f - q - 2));
   const std::size_t took = static_cast<std::size_t>(f - q) + 1;
   out = buf.room(out, 48);
@@ -269,7 +269,7 @@ std::size_t ColourRenderer::language_code(const char* q, const char* end, Values
   while (stop != line_end && !is_line_end(*stop) &&
          stop - q < static_cast<std::ptrdiff_t>(kLongestCode))
     ++stop;
-  const bool open = stop == end && more && end - q < static_cast<std::ptrdiff_t>(kLongestCode);
+  const bool open = stop == end && more && end - q <= static_cast<std::ptrdiff_t>(kLongestCode);
   if (*q == kMacroByte) {
     if (stop - q < 3) return open ? 0 : 1;
     const std::string text = language_->macro(q[2]);

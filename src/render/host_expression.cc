@@ -1,5 +1,6 @@
 #include "render/host_expression.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tolvek {
@@ -95,6 +96,12 @@ std::pair<std::string_view, std::string_view> object_and_name(std::string_view f
   const std::size_t dot = full.rfind('.');
   if (dot == std::string_view::npos) return {std::string_view(), full};
   return {full.substr(0, dot), full.substr(dot + 1)};
+}
+
+// The objects whose values only the running host has: the message base, the current sub, the
+// networks.
+bool host_only_object(std::string_view object) {
+  return object == "msg" || object == "cursub" || object == "net";
 }
 
 // The conditions' parser: recursive descent over the text, evaluating as it goes.
@@ -276,7 +283,8 @@ class Condition {
       const std::string full = lowered(s_.substr(from, at_ - from));
       if (full == "true" || full == "false") return LanguageValue::of_boolean(full == "true");
       const auto [object, name] = object_and_name(full);
-      Attribute a = ctx_.attribute(object, name);
+      Attribute a = host_only_object(object) ? Attribute{Attribute::State::host_only, {}}
+                                             : ctx_.attribute(object, name);
       if (a.state == Attribute::State::known) return std::move(a.value);
       if (a.state == Attribute::State::host_only) {
         host_only_ = true;
@@ -303,12 +311,6 @@ Evaluated as_written(std::string problem) {
 }
 Evaluated nothing(std::string problem = {}) {
   return {Evaluated::Kind::nothing, {}, std::move(problem)};
-}
-
-// The objects whose values only the running host has: the message base, the current sub, the
-// networks.
-bool host_only_object(std::string_view object) {
-  return object == "msg" || object == "cursub" || object == "net";
 }
 
 // A colour code of the caller's colour n, for the effects' text: only 0 to 9 are colours.
@@ -409,7 +411,8 @@ std::string apply_mask(std::string text, std::string_view mask) {
     if (a > 0) fill = mask[0];
     width = mask.substr(a + 1);
   }
-  const std::size_t n = static_cast<std::size_t>(leading_number(width));
+  // No screen row is wider than 255 columns: a wider mask is held to that.
+  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(leading_number(width)), 255);
   if (n == 0) return text;
   if (text.size() >= n) {
     text.resize(n);

@@ -70,7 +70,7 @@ std::optional<bool> evaluate_condition(std::string_view condition, const Express
                                        std::string* problem = nullptr, bool* host_only = nullptr);
 
 // The host's masks: [fill][<>^]width, as "<20", "*>5", "^16", "8" (a width alone aligns left).
-// A longer text is cut to the width.
+// A longer text is cut to the width; no width is more than 255 (a screen row's most).
 std::string apply_mask(std::string text, std::string_view mask);
 
 }  // namespace tolvek
