@@ -70,7 +70,7 @@ int run(std::span<const std::string_view> args, FileSystem& fs, Clock& clock, Di
       std::optional<HostLanguage> language;
       if (options.colour) {
         const CallerColours colours = caller_colours(host);
-        language.emplace(ValueContext{host, clock, disks}, read_screen_data(host, fs),
+        language.emplace(ValueContext{host, clock, disks}, read_screen_data(host, &fs),
                          colours.ansi);
         stage = [colours, &language](WriteFile& out) {
           return std::make_unique<ColourStage>(out, colours, &*language);

@@ -76,19 +76,18 @@ bool sl_limits_from_json(std::string_view json, unsigned sl, ScreenData& into) {
   return false;
 }
 
-ScreenData read_screen_data(const HostData& host, FileSystem& fs) {
+ScreenData read_screen_data(const HostData& host, FileSystem* fs) {
   ScreenData data;
-  if (const std::optional<std::string> instance = fs.env("WWIV_INSTANCE")) {
+  if (const std::optional<std::string> instance = fs ? fs->env("WWIV_INSTANCE") : std::nullopt) {
     const int node = decimal16(*instance);
     if (node > 0) data.node = node;
   }
-  if (const std::optional<std::string> ini = read_board_text("wwiv.ini", fs))
+  if (const std::optional<std::string> ini = fs ? read_board_text("wwiv.ini", *fs) : std::nullopt)
     data.computer_types = computer_types_from_ini(*ini);
   const unsigned sl = host.thisuser.unsigned_value(field(kUserrec, "sl"));
+  const std::string datadir(host.syscfg.text(field(kConfigrec, "datadir")));
   const std::optional<std::string> json =
-      host.wwiv5
-          ? read_board_text(join_dir(host.syscfg.text(field(kConfigrec, "datadir")), "sl.json"), fs)
-          : std::nullopt;
+      host.wwiv5 && fs ? read_board_text(join_dir(datadir, "sl.json"), *fs) : std::nullopt;
   if (!json || !sl_limits_from_json(*json, sl, data)) {
     const Field& table = field(kConfigrec, "sl");
     const std::span<const std::uint8_t> image = host.syscfg.bytes();

@@ -31,7 +31,8 @@ std::vector<std::string> computer_types_from_ini(std::string_view ini);
 bool sl_limits_from_json(std::string_view json, unsigned sl, ScreenData& into);
 
 // Missing or unreadable files leave their parts empty: those values then show as the host shows
-// them without the files.
-ScreenData read_screen_data(const HostData& host, FileSystem& fs);
+// them without the files. Without a file system (a board that is only a description) only the
+// records are read.
+ScreenData read_screen_data(const HostData& host, FileSystem* fs);
 
 }  // namespace tolvek

@@ -11,10 +11,12 @@
 #include "expand/macro_values.h"
 #include "expand/process_file.h"
 #include "expand/value_format.h"
+#include "host/screen_data.h"
 #include "io/dos_text.h"
 #include "platform/clock.h"
 #include "platform/disk.h"
 #include "render/colour_codes.h"
+#include "render/host_language.h"
 #include "tools/cp437.h"
 #include "tools/macro_reference.h"
 #include "tools/suggest.h"
@@ -280,6 +282,18 @@ LineLayout layout_of_text(std::string_view text, std::size_t columns, WrapRule w
 }
 }  // namespace
 
+namespace {
+// The text as the caller sees it under /A: codes and the host's language shown, as a terminal
+// that takes ANSI gets them (the cursor codes move).
+std::string shown_with(std::string_view line, const HostLanguage& language) {
+  std::string text;
+  ColourRenderer codes(CallerColours{{7, 7, 7, 7, 7, 7, 7, 7, 7, 7}, true}, &language);
+  codes.render(line, text);
+  codes.finish(text);
+  return text;
+}
+}  // namespace
+
 LineLayout layout_of(std::string_view line, std::size_t columns, WrapRule wrap) {
   return layout_of_text(without_codes(line), columns, wrap);
 }
@@ -300,9 +314,10 @@ struct ScreenCheck::Engines {
 };
 
 ScreenCheck::ScreenCheck(std::size_t columns, WrapRule wrap, const ValueContext& ctx,
-                         bool formatted)
+                         bool formatted, const HostLanguage* language)
     : columns_(columns),
       wrap_(wrap),
+      language_(language),
       screen_({columns, 25, wrap}),
       engines_(std::make_unique<Engines>(ctx, formatted)) {}
 ScreenCheck::~ScreenCheck() = default;
@@ -323,8 +338,12 @@ void ScreenCheck::check(const std::vector<std::string>& pieces, std::size_t line
     widest += most;
   }
   const std::size_t row = screen_.grid_row() + 1;
-  // The screen goes on as the caller sees it: codes taken out, CR LF at each line end.
-  const std::string shown_text = without_codes(shown);
+  // The screen goes on as the caller sees it: codes taken out (the host's language shown), CR
+  // LF at each line end.
+  const auto text_of = [this](std::string_view s) {
+    return language_ ? shown_with(s, *language_) : without_codes(s);
+  };
+  const std::string shown_text = text_of(shown);
   std::string text = shown_text;
   for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) {
     if (at == 0 || text[at - 1] != '\r') {
@@ -335,16 +354,17 @@ void ScreenCheck::check(const std::vector<std::string>& pieces, std::size_t line
   }
   screen_.feed(text);
   // The host's own codes (|@X, |{...}, |[) show what only the host's display gives them: such
-  // a line cannot be measured here.
-  if (shown.find("|@") != std::string_view::npos || shown.find("|{") != std::string_view::npos ||
-      shown.find("|[") != std::string_view::npos)
+  // a line is measured only where they are shown (/A).
+  if (!language_ &&
+      (shown.find("|@") != std::string_view::npos || shown.find("|{") != std::string_view::npos ||
+       shown.find("|[") != std::string_view::npos))
     return;
   const LineLayout as_typed = layout_of(bare, columns_, wrap_),
                    expanded = layout_of_text(shown_text, columns_, wrap_);
   const std::string where = " (screen row " + std::to_string(row) + ")";
   const std::string wide = std::to_string(columns_);
   // Beside the board's values, what the widest a caller's record can give makes of the line.
-  const std::size_t most = layout_of(widest, columns_, wrap_).width;
+  const std::size_t most = layout_of_text(text_of(widest), columns_, wrap_).width;
   const std::string at_most =
       most > expanded.width ? "; " + std::to_string(most) + " with the widest values" : "";
   // Art that relies on the wrap wraps without its macros too: only what the expansion adds is
@@ -533,16 +553,58 @@ void check_heart_codes(std::string_view text, std::size_t line, std::vector<Find
   }
 }
 
+// Under /A the host's own language in the template's text: what only the host knows (it shows
+// nothing), and what is not understood (it stays as written).
+void check_language(std::string_view text, std::size_t line, const HostLanguage& language,
+                    std::vector<Finding>& out) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '\x0F') {
+      out.push_back({line, at + 1,
+                     "a byte 0x0F starts one of the host's codes: with /A neither it nor the two "
+                     "bytes after it show (0x0F, any byte and X are |@X)"});
+      at += 2;
+      continue;
+    }
+    if (c != '|' || at + 1 >= text.size()) continue;
+    const char kind = text[at + 1];
+    if (kind == '@' && at + 2 < text.size()) {
+      const std::string code = "|@" + std::string(1, text[at + 2]);
+      if (macro_code(text[at + 2]) == MacroCode::host_only)
+        out.push_back({line, at + 1, "only the host knows " + code + ": it shows nothing here"});
+      else if (macro_code(text[at + 2]) == MacroCode::unknown)
+        out.push_back({line, at + 1, code + " is no code of the host's: it shows nothing"});
+      at += 2;
+    } else if (kind == '{') {
+      const std::size_t close = text.find('}', at + 2);
+      if (close == std::string_view::npos) {
+        out.push_back({line, at + 1, "|{ is not closed on its line: it stays as written"});
+        return;
+      }
+      const Evaluated e = language.expression(text.substr(at + 2, close - at - 2));
+      const std::string written(text.substr(at, close + 1 - at));
+      if (e.kind == Evaluated::Kind::as_written)
+        out.push_back({line, at + 1, written + " stays as written: " + e.problem});
+      else if (!e.problem.empty())
+        out.push_back({line, at + 1, e.problem + ": " + written + " shows nothing here"});
+      at = close;
+    }
+  }
+}
+
 // What a line's text shows as typed whichever way it is read: macros without their closing '%',
-// UTF-8, and where colour codes are rendered, colour codes typed as text.
+// UTF-8, and where colour codes are rendered, colour codes typed as text and the host's
+// language.
 void check_text(std::string_view text, std::size_t line, const LintOptions& options, bool utf8_file,
-                std::vector<Finding>& out) {
+                const HostLanguage* language, std::vector<Finding>& out) {
   check_unclosed(text, line, out);
   check_utf8(text, line, utf8_file, out);
   check_bytes(text, line, out);
   if (options.colour) {
     check_typed_heart_codes(text, line, out);
     check_heart_codes(text, line, out);
+    if (language) check_language(text, line, *language, out);
   }
 }
 
@@ -598,12 +660,12 @@ class WholeTemplate final : public ReadFile {
 // A line of a template not read as formatted: its pieces, then what the line as a whole shows.
 void check_whole_line(const std::vector<std::string>& pieces, std::size_t line,
                       PieceChecker& checker, ScreenCheck* screen, const LintOptions& options,
-                      bool utf8_file, std::vector<Finding>& out) {
+                      bool utf8_file, const HostLanguage* language, std::vector<Finding>& out) {
   check_line(pieces, line, checker, screen, out);
   std::string text;
   for (const std::string& p : pieces) text += p;
   check_formatted_macros(text, line, out);
-  check_text(text, line, options, utf8_file, out);
+  check_text(text, line, options, utf8_file, language, out);
 }
 }  // namespace
 
@@ -618,10 +680,18 @@ Linted lint(ReadFile& tmpl, const LintOptions& options) {
   } no_disks;
   const ValueContext markers_only{none, no_clock, no_disks};
   PieceChecker checker(options.board ? *options.board : markers_only);
+  // Under /A the host's language, with the board's values where there is a board.
+  std::optional<HostLanguage> language;
+  if (options.colour) {
+    language.emplace(options.board ? *options.board : markers_only,
+                     options.board ? read_screen_data(options.board->host, nullptr) : ScreenData{},
+                     true, [](std::size_t) { return std::size_t{0}; });
+  }
+  const HostLanguage* const host_language = language ? &*language : nullptr;
   std::optional<ScreenCheck> screen;
   if (options.board) {
     screen.emplace(options.width, options.vt ? WrapRule::vt : WrapRule::dos, *options.board,
-                   options.formatted);
+                   options.formatted, host_language);
   }
   ScreenCheck* const rows = screen ? &*screen : nullptr;
 
@@ -635,7 +705,7 @@ Linted lint(ReadFile& tmpl, const LintOptions& options) {
     std::size_t line = 1;
     for (std::string_view text; !(text = reader.next(kFormattedLineLimit)).empty(); ++line) {
       check_formatted_line(text, line, rows, out);
-      check_text(text, line, options, utf8_file, out);
+      check_text(text, line, options, utf8_file, host_language, out);
     }
     return {std::move(out), whole.failed()};
   }
@@ -646,11 +716,12 @@ Linted lint(ReadFile& tmpl, const LintOptions& options) {
     if (piece.empty()) break;
     pieces.emplace_back(piece);
     if (piece.back() == '\n') {
-      check_whole_line(pieces, line++, checker, rows, options, utf8_file, out);
+      check_whole_line(pieces, line++, checker, rows, options, utf8_file, host_language, out);
       pieces.clear();
     }
   }
-  if (!pieces.empty()) check_whole_line(pieces, line, checker, rows, options, utf8_file, out);
+  if (!pieces.empty())
+    check_whole_line(pieces, line, checker, rows, options, utf8_file, host_language, out);
   std::stable_sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) {
     return a.line != b.line ? a.line < b.line : a.column < b.column;
   });

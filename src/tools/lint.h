@@ -14,6 +14,8 @@
 
 namespace tolvek {
 
+class HostLanguage;
+
 struct Finding {
   std::size_t line = 0;    // from 1
   std::size_t column = 0;  // from 1, in characters of the line (carriage returns not counted)
@@ -36,7 +38,8 @@ struct LintOptions {
 // order: names between percent signs that are no macro, macros that the scanning rule misses,
 // second occurrences on a line, macros cut by a piece boundary, drive macros without their
 // capital text, macros without their closing '%', and with a board, lines too wide; with
-// `colour`, colour codes typed as text.
+// `colour`, colour codes typed as text and the host's language (what only the host knows, what
+// it does not understand).
 // The findings, and whether the template could not be read to its end (those of what was read
 // are found).
 struct Linted {
@@ -63,7 +66,9 @@ std::size_t screen_width(std::string_view line);
 // past it, a line that fills the row and so leaves a blank one; each with its screen row.
 class ScreenCheck {
  public:
-  ScreenCheck(std::size_t columns, WrapRule wrap, const ValueContext& ctx, bool formatted);
+  // With `language`, the host's language is shown as under /A.
+  ScreenCheck(std::size_t columns, WrapRule wrap, const ValueContext& ctx, bool formatted,
+              const HostLanguage* language = nullptr);
   ~ScreenCheck();
   // One line, its line end included, in the pieces the chain expands it in (a formatted line
   // in one): expanded with the board's values, beside itself without what its macros bring and
@@ -74,6 +79,7 @@ class ScreenCheck {
   struct Engines;
   std::size_t columns_;
   WrapRule wrap_;
+  const HostLanguage* language_;
   Terminal screen_;
   std::unique_ptr<Engines> engines_;
 };

@@ -232,6 +232,37 @@ TEST(Lint, WidthsAsTheTerminalLaysThemOut) {
   EXPECT_TRUE(lint(*file, vt).findings.empty());
 }
 
+// Under /A the host's language: what only the host knows shows nothing, what it does not
+// understand stays as written, a byte 0x0F takes two bytes with it; with a board, the columns are
+// counted as the language shows them.
+TEST(Lint, HostLanguageUnderAnsi) {
+  const std::string tmpl =
+      "|@N |@W |@q |{user.name, \"<20\"} |{user.nosuch} |{msg.title} |{pausescr}\r\n"
+      "|{if \"user.sl >\", \"a\", \"b\"} |{if \"(user.sl > 5\", \"a\", \"b\"} \x0f\x0fN\r\n"
+      "|{user.name\r\n";
+  const V want = {
+      "1:5: only the host knows |@W: it shows nothing here",
+      "1:9: |@q is no code of the host's: it shows nothing",
+      "1:33: |{user.nosuch} stays as written: user.nosuch is no attribute",
+      "1:48: only the host knows msg.title: |{msg.title} shows nothing here",
+      "1:61: only the host knows pausescr: |{pausescr} shows nothing here",
+      "2:1: |{if \"user.sl >\", \"a\", \"b\"} stays as written: the condition ends early",
+      "2:29: |{if \"(user.sl > 5\", \"a\", \"b\"} stays as written: a ( is not closed",
+      "2:60: a byte 0x0F starts one of the host's codes: with /A neither it nor the two bytes "
+      "after it show (0x0F, any byte and X are |@X)",
+      "3:1: |{ is not closed on its line: it stays as written",
+  };
+  EXPECT_EQ(findings(tmpl, nullptr, 80, false, true), want);
+  EXPECT_EQ(findings(tmpl), V{});  // without /A the codes reach the caller as written
+  const LongName named;
+  EXPECT_EQ(
+      findings(std::string(50, '-') + "|{user.name, \"<40\"}\r\n", &named.board, 80, false, true),
+      V{"1:1: the line is 90 columns wide when expanded, more than 80 (screen row 1)"});
+  EXPECT_EQ(findings(std::string(50, '-') + "|{user.name, \"<20\"}|[2D\r\n", &named.board, 80,
+                     false, true),
+            V{});
+}
+
 // With a board, lines the expansion pushes past the screen's edge, as the caller's terminal lays
 // them out; colour codes, SGR sequences and CR LF take no columns.
 TEST(Lint, WidthWithABoard) {

@@ -10,11 +10,13 @@
 
 #include "expand/engine.h"
 #include "expand/process_file.h"
+#include "host/screen_data.h"
 #include "platform/clock.h"
 #include "platform/disk.h"
 #include "platform/platform.h"
 #include "platform/timer.h"
 #include "render/colour_codes.h"
+#include "render/host_language.h"
 #include "tools/cp437.h"
 #include "tools/sauce.h"
 #include "tools/terminal.h"
@@ -223,7 +225,12 @@ int main(int argc, char** argv) {
   // The screen as the caller receives it: colour codes in the previewed caller's colours.
   std::string screen;
   MemoryOutput memory(screen);
-  ColourStage coloured(memory, caller_colours(*host));
+  // A board's main directory has the files the host's language reads beyond the records.
+  ScreenData screen_data = read_screen_data(*host, choice.dir ? &system_files() : nullptr);
+  if (choice.node) screen_data.node = static_cast<int>(*choice.node);
+  const CallerColours colours = caller_colours(*host);
+  const HostLanguage language(ValueContext{*host, clock, disks}, screen_data, colours.ansi);
+  ColourStage coloured(memory, colours, &language);
   if (expand_text(*in, coloured, expander) != Expansion::done || !coloured.close())
     return fail(*name + ": cannot be read");
   // Its width and colours as its SAUCE record gives them, where no option says otherwise.
