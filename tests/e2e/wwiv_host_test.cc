@@ -289,6 +289,103 @@ TEST_F(WwivHostTest, ColourCodesAsTheHostShowsThem) {
   }
 }
 
+// The host's own language in a /A screen shows as the host's display of the same file shows
+// it, character by character and colour by colour: every family of |@ codes (and the 0x0F way
+// of writing them), the expressions, the template's own SGR mixed with codes, the cursor codes;
+// for two callers with different records in STDIO and once in DOOR32. What only the host knows
+// shows nothing; the clock and the time left agree within the call's minute.
+TEST_F(WwivHostTest, HostLanguageAsTheHostShowsIt) {
+  const std::string language =
+      "N[|@N] S[|@S] C[|@C] B[|@B] g[|@g] A[|@A] X[|@X] &[|@&]\n"
+      "#[|@#] $[|@$] /[|@/] ~[|@~] *[|@*] -[|@-] a[|@a] b[|@b] c[|@c] D[|@D]\n"
+      "d[|@d] E[|@E] e[|@e] F[|@F] f[|@f] G[|@G] I[|@I] i[|@i] K[|@K] k[|@k]\n"
+      "L[|@L] l[|@l] M[|@M] m[|@m] n[|@n] O[|@O] P[|@P]\n"
+      "p[|@p] R[|@R] r[|@r] s[|@s] T[|@T] U[|@U]\n"
+      "Y[|@Y] y[|@y] Z[|@Z]\n"
+      "\x0f\x0fN \x0fxS |{user.name} |{bbs.name} |{bbs.node}\n"
+      "[|{user.city, \"<12\"}] [|{user.sl, \"0>5\"}] |{user.ansistr} |{user.screenwidth}\n"
+      "|{if \"user.sl >= 50\", \"|#1high |@S\", \"|#2low |@S\"} |{yesno \"user.sl > 5\"} "
+      "|{if \"user.age < 200\", \"young\", \"old\"} [|{yesno \"user.sl > 500\", \"<5\"}]\n"
+      "|{random \"same\", \"same\"} |{spin \"spun\", 3}|#0 |{rainbow \"rainbow\"} |{user.ar}\n"
+      "|#1abc \x1b[0m def |#1ghi \x1b[44m|#0x \x1b[1;33mY|#0z %NAME% |#5five\n"
+      "t[|@t] %[|@%] o[|@o]\n"
+      "H[|@W|@@|@:|@;|@J|@j|@u|{pausescr}]\n";
+  const std::string cursor =
+      "top line\n|[2J|[5;3Hat five|[2Cright|[B|[3Ddown\n|[10;7Hplaced|[K\nend\n";
+  struct Case {
+    const char* name;
+    const char* mode;
+    void (*change)(Record&);
+  };
+  const Case cases[] = {
+      {"ada", "STDIO", nullptr},
+      {"other", "STDIO",
+       [](Record& u) {
+         const std::uint8_t own[10] = {0x1E, 0x4F, 0x0A, 0x2C, 0x70, 0x05, 0x09, 0x0D, 0x06, 0x71};
+         for (std::size_t i = 0; i < 10; ++i) u.set_number(field(kUserrec, "colors"), own[i], i);
+         u.set_text(field(kUserrec, "city"), "Paris");
+         u.set_number(field(kUserrec, "month"), 3);
+         u.set_number(field(kUserrec, "day"), 7);
+         u.set_number(field(kUserrec, "year"), 71);
+         u.set_float(field(kUserrec, "gold"), 250.5f);
+         u.set_number(field(kUserrec, "sl"), 60);
+       }},
+      {"door32", "DOOR32", nullptr},
+  };
+  for (const Case& c : cases) {
+    for (const std::string* screen : {&language, &cursor}) {
+      if (screen == &cursor && c.change) continue;
+      use_board(std::string("board-language-") + c.name + (screen == &cursor ? "-cursor" : ""));
+      write_file(board / "gfiles/welcome.inp", *screen);
+      if (c.change) change_user(c.change);
+      const std::string chain =
+          std::string("./tolvek /C:%1 /I:gfiles/welcome.inp /O:gfiles/welcome.out >/dev/null; ") +
+          "./tolvek /C:%1 /A /I:gfiles/welcome.inp /O:-" + (c.mode[0] == 'D' ? " >&%H 2>&1" : "");
+      const Call call = call_once(chain, c.mode, {}, "gfiles/welcome.out");
+      ASSERT_EQ(call.exit_code, 0) << c.name << call.err;
+      ASSERT_NE(call.view[1], 0u) << c.name;
+      const std::vector<ShownLine> by_chain = shown(call.transcript, call.chain[0], call.chain[1]);
+      const std::vector<ShownLine> by_host = shown(call.transcript, call.view[0], call.view[1]);
+      ASSERT_EQ(by_chain.size(), by_host.size()) << c.name << call.seen;
+      for (std::size_t i = 0; i < by_chain.size(); ++i) {
+        const std::string chain_text = text_of(by_chain[i]);
+        if (chain_text.starts_with("t[")) {
+          // The clock and the time left, read at the chain's start and at the display.
+          const auto numbers = [](const std::string& t) {
+            std::vector<int> n;
+            for (std::size_t at = 0; (at = t.find_first_of("0123456789", at)) != t.npos;)
+              n.push_back(std::stoi(t.substr(at))), at = t.find_first_not_of("0123456789", at);
+            return n;
+          };
+          const std::vector<int> a = numbers(chain_text), b = numbers(text_of(by_host[i]));
+          ASSERT_EQ(a.size(), 5u) << chain_text;
+          ASSERT_EQ(b.size(), 5u) << text_of(by_host[i]);
+          EXPECT_LE(std::abs((a[0] * 3600 + a[1] * 60 + a[2]) - (b[0] * 3600 + b[1] * 60 + b[2])),
+                    60)
+              << chain_text << " | " << text_of(by_host[i]);
+          EXPECT_LE(std::abs(a[3] - b[3]), 1) << chain_text << " | " << text_of(by_host[i]);
+          EXPECT_LE(std::abs(a[4] - b[4]), 1) << chain_text << " | " << text_of(by_host[i]);
+        } else if (chain_text.starts_with("H[")) {
+          EXPECT_EQ(chain_text, "H[]") << c.name;  // what only the host knows
+        } else {
+          EXPECT_EQ(by_chain[i], by_host[i])
+              << c.name << " line " << i + 1 << ": " << chain_text << " | " << text_of(by_host[i]);
+        }
+      }
+      if (screen == &language) {
+        ASSERT_EQ(by_chain.size(), 13u) << c.name << call.seen;
+        EXPECT_EQ(text_of(by_chain[0]).substr(0, 18), "N[ADA LOVELACE] S[") << c.name;
+        EXPECT_EQ(text_of(by_chain[6]).substr(0, 48), "ADA LOVELACE " +
+                                                          std::string(c.change ? "60" : "10") +
+                                                          " ADA LOVELACE Tolvek Test Board 1")
+            << c.name;
+      } else {
+        EXPECT_EQ(text_of(by_chain[0]).find("top line"), std::string::npos);  // cleared
+      }
+    }
+  }
+}
+
 // A run that fails shows the caller why, and no earlier caller's screen.
 TEST_F(WwivHostTest, FailureReachesTheCaller) {
   write_file(board / "gfiles/welcome.out", "line for SOMEONE ELSE\r\n");
