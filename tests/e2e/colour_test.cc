@@ -91,6 +91,24 @@ TEST_F(ColourTest, CallerWithoutAnsi) {
   EXPECT_EQ(r.out, "A5 BALX\r\n");
 }
 
+// With /A the host's language in the template's text is shown; a caller's name that holds it is
+// shown as typed (its colour codes rendered), whatever it holds: it clears no screen.
+TEST_F(ColourTest, HostLanguageInTheTemplateNotInValues) {
+  Board board = board_of(kBoard);
+  ASSERT_FALSE(set_field(board.users.at(1), "name", "\"|@S |{bbs.node}|[2J|#4X\""));
+  write_board(dir.path(), board);
+  write_file(dir / "L.INP", "|@N SL |@S: %NAME% on |{bbs.node} |[2C|{user.sl, \"0>3\"}\n");
+  Result r = run_tolvek(dir.path(), {"/A", "/I:L.INP", "/O:-"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out,
+            "|@S |{bbs.node}|[2J|#4X SL 5: |@S |{bbs.node}|[2J\x1b[0;37;44;1mX on 1 \x1b[2C005\r"
+            "\x1b[0;37;40m\n\x1b[0m");
+  // Without /A every byte is as before.
+  r = run_tolvek(dir.path(), {"/I:L.INP", "/O:-"});
+  EXPECT_EQ(r.out,
+            "|@N SL |@S: |@S |{bbs.node}|[2J|#4X on |{bbs.node} |[2C|{user.sl, \"0>3\"}\r\n");
+}
+
 // An output that cannot be written is a failure with /A as without it.
 TEST_F(ColourTest, FailedWrite) {
   if (kUnderWine) GTEST_SKIP() << "no /dev/full under Wine";
