@@ -91,7 +91,8 @@ def main():
                  ("formatted", "FORMATTED.INP", 1, "/F "), ("long", "LONG.INP", 1, ""),
                  ("typical", "TYPICAL.INP", 200, ""),
                  ("dense /A", "DENSE.INP", 1, "/A "), ("coloured", "COLOURED.INP", 1, ""),
-                 ("colour /A", "COLOURED.INP", 1, "/A ")]
+                 ("colour /A", "COLOURED.INP", 1, "/A "),
+                 ("language /A", "LANGUAGE.INP", 1, "/A ")]
         print(f"cores: {os.cpu_count()}, runs: {args.runs} (median, after one warm-up)")
         print(f"{'template':9} {'tool':7} {'median s':>10} {'MB/s':>9} {'peak KiB':>9} {'x cat':>7} {'perl/x':>7}")
         for name, inp, loops, flags in cases:

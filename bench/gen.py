@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the benchmark's templates with a fixed seed: plain, dense, long lines, typical and coloured."""
+"""Writes the benchmark's templates with a fixed seed: plain, dense, long lines, typical, coloured
+and in the host's language."""
 import random
 import sys
 
@@ -72,3 +73,19 @@ def coloured_line():
 
 
 write("COLOURED", 16 << 20, coloured_line)
+
+# The host's own language, shown with /A: |@ codes and |{...} expressions, 3-4 a line (none of
+# the clock's, so that the runs do not differ).
+host_codes = ("|@N", "|@S", "|@C", "|@l", "|@A", "|@R", "|{user.name}", "|{bbs.name}",
+              "|{user.sl, \"0>5\"}", "|{user.city, \"<16\"}", "|{if \"user.sl > 5\", \"high\", \"low\"}",
+              "|{yesno \"user.ansi\"}")
+
+
+def language_line():
+    parts = text_line(40).split(" ")
+    for code in rng.sample(host_codes, rng.choice((3, 4))):
+        parts.insert(rng.randrange(len(parts) + 1), code)
+    return " ".join(parts)
+
+
+write("LANGUAGE", 16 << 20, language_line)

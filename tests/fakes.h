@@ -63,7 +63,8 @@ class MemoryFileSystem : public FileSystem {
 // "[50]", typed text "{JOHN SMITH}"; closing it appends "<closed>".
 class MarkingSink final : public Sink {
  public:
-  explicit MarkingSink(std::string& marked) : Sink(true), marked_(marked) {}
+  explicit MarkingSink(std::string& marked, ToldValues told = ToldValues::all)
+      : Sink(told), marked_(marked) {}
   bool write(std::string_view text, std::span<const ValueSpan> values) override;
   bool close() override {
     marked_ += "<closed>";

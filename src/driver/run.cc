@@ -67,13 +67,14 @@ int run(std::span<const std::string_view> args, FileSystem& fs, Clock& clock, Di
       expander.set_formatted(options.formatted);
       // With /A every output is written through the caller's colours and the host's language.
       StageFor stage;
-      std::optional<HostLanguage> language;
+      std::unique_ptr<HostLanguage> language;
       if (options.colour) {
         const CallerColours colours = caller_colours(host);
-        language.emplace(ValueContext{host, clock, disks}, read_screen_data(host, &fs),
-                         colours.ansi);
+        language = std::make_unique<HostLanguage>(
+            ValueContext{host, clock, disks}, [&host, &fs] { return read_screen_data(host, &fs); },
+            colours.ansi);
         stage = [colours, &language](WriteFile& out) {
-          return std::make_unique<ColourStage>(out, colours, &*language);
+          return std::make_unique<ColourStage>(out, colours, language.get());
         };
       }
       failure = run_mode(options, *list, host, expander, fs, stage);

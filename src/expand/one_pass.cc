@@ -57,6 +57,7 @@ OnePassScanner::OnePassScanner(const FixedValues& fixed, MacroValues& values)
     e.name_size = static_cast<std::uint8_t>(kMacros[i].name.size());
     e.value = fixed.value(i);
     looked_up_[i] = !fixed.fixed(i);
+    fixed_[i] = fixed.fixed(i);
     // The clock's values never hold a '%'; a caller's typed text is never searched. The lines
     // expand_lines takes are written as they stand, so it takes no value with a line feed.
     if (i < kFirstDiskMacro &&
@@ -195,8 +196,18 @@ OnePassScanner::PieceScan OnePassScanner::scan_pieces(const char* text, std::siz
 
 std::size_t OnePassScanner::expand_lines(std::string_view lines, DosTextWriter& out,
                                          std::uint64_t& taken_lines) {
-  return out.marks_values() ? expand_lines<true>(lines, out, taken_lines)
-                            : expand_lines<false>(lines, out, taken_lines);
+  // A sink told only of values that may hold codes needs no marks where none may (asked once).
+  if (out.marks_only_coded() && !coded_known_) {
+    for (std::size_t i = 0; i < kMacroCount; ++i) {
+      const std::string_view v = macros_[i].value;
+      any_coded_ =
+          any_coded_ || (fixed_[i] && DosTextWriter::holds_codes(v.data(), v.data() + v.size()));
+    }
+    coded_known_ = true;
+  }
+  const bool marks = out.marks_values() && (!out.marks_only_coded() || any_coded_);
+  return marks ? expand_lines<true>(lines, out, taken_lines)
+               : expand_lines<false>(lines, out, taken_lines);
 }
 
 // kMarks: the values written are marked for the writer's sink.

@@ -107,6 +107,39 @@ TEST(ProcessFile, StageToldTheValuesApart) {
   }
 }
 
+// A stage told only of the values that may hold codes ('|' or 0x0F) is told of those alone, in
+// every way.
+TEST(ProcessFile, StageToldOfTheValuesWithCodes) {
+  const HostData host = host_from(
+      "[user 1]\nname = \"A|@S\"\nsl = 50\nnote = \"x\x0fy\"\ncity = Paris\n[chain]\nusernum = "
+      "1\n");
+  struct Case {
+    std::string tmpl;
+    bool formatted;
+    std::string marked;
+  };
+  const Case cases[] = {
+      {"%NAME% %SL% %CITY% %NOTE%\n", false, "{A|@S} 50 Paris [x\x0fy]\r\n"},
+      {"%SL%SL% %NAME%\n", false, "50SL% {A|@S}\r\n"},
+      {"%CITY% %SL% last", false, "Paris 50 last"},
+      {"%NAME:>5% %CITY:<6%|\n", true, "{ A|@S} Paris |\r\n"},
+  };
+  for (const Case& c : cases) {
+    FakeClock clock;
+    FakeDisks disks;
+    Expander expander{ValueContext{host, clock, disks}};
+    expander.set_formatted(c.formatted);
+    MemoryFileSystem fs;
+    fs.files["IN"] = c.tmpl;
+    std::string marked;
+    const StageFor stage = [&marked](WriteFile&) {
+      return std::make_unique<MarkingSink>(marked, ToldValues::with_codes);
+    };
+    ASSERT_FALSE(process_file("IN", "OUT", expander, fs, stage));
+    EXPECT_EQ(marked, c.marked + "<closed>") << c.tmpl;
+  }
+}
+
 // A value's bytes are marked where they land, however the writer's buffer cuts them.
 TEST(ProcessFile, ValuesMarkedAcrossTheBuffer) {
   std::string marked;

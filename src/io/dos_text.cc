@@ -120,7 +120,8 @@ DosTextWriter::DosTextWriter(Sink& sink, std::size_t buffer_size)
     : sink_(sink),
       capacity_(buffer_size),
       buf_(new char[buffer_size]),
-      marks_values_(sink.tells_values()) {}
+      marks_values_(sink.tells_values()),
+      only_coded_(sink.told_values() == ToldValues::with_codes) {}
 
 bool DosTextWriter::write(std::string_view text) {
   while (ok_ && !text.empty()) {
@@ -154,6 +155,16 @@ bool DosTextWriter::write(std::string_view text, std::span<const ValueSpan> valu
     at = v.end;
   }
   return write(text.substr(at));
+}
+
+void DosTextWriter::grow_marks() {
+  const std::size_t used = static_cast<std::size_t>(marks_ - values_.get());
+  const std::size_t room = std::max<std::size_t>(used * 2, 256);
+  std::unique_ptr<ValueSpan[]> more(new ValueSpan[room]);
+  if (used != 0) std::memcpy(more.get(), values_.get(), used * sizeof(ValueSpan));
+  values_ = std::move(more);
+  marks_ = values_.get() + used;
+  marks_room_ = values_.get() + room;
 }
 
 // A value in chunks that each fit the buffer as they stand, so that each is marked where it
@@ -195,9 +206,11 @@ bool DosTextWriter::write_through(std::string_view bytes) {
 }
 
 bool DosTextWriter::flush() {
-  if (ok_ && used_ > 0) ok_ = sink_.write({buf_.get(), used_}, values_);
+  if (ok_ && used_ > 0)
+    ok_ = sink_.write({buf_.get(), used_},
+                      {values_.get(), static_cast<std::size_t>(marks_ - values_.get())});
   used_ = 0;
-  values_.clear();
+  marks_ = values_.get();
   return ok_;
 }
 

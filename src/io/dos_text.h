@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/find_bytes.h"
 #include "io/sink.h"
 #include "platform/files.h"
 
@@ -100,10 +101,16 @@ class DosTextWriter {
   void advance(const char* end) { used_ = static_cast<std::size_t>(end - buf_.get()); }
   // Whether the sink is told the values apart: then each value written into room() is marked.
   bool marks_values() const { return marks_values_; }
+  // Only values that may hold codes are marked where the sink asks for those alone.
+  bool marks_only_coded() const { return only_coded_; }
+  static bool holds_codes(const char* begin, const char* end) {
+    return find_any_of<'|', '\x0F'>(begin, end) != end;
+  }
   void mark_value(const char* begin, const char* end, bool typed) {
-    if (begin != end)
-      values_.push_back({static_cast<std::size_t>(begin - buf_.get()),
-                         static_cast<std::size_t>(end - buf_.get()), typed});
+    if (begin == end || (only_coded_ && !holds_codes(begin, end))) return;
+    if (marks_ == marks_room_) grow_marks();  // rare: kept out of the engine's loops
+    *marks_++ = {static_cast<std::size_t>(begin - buf_.get()),
+                 static_cast<std::size_t>(end - buf_.get()), typed};
   }
   // Writes what is buffered; true when everything written so far reached the file.
   bool flush();
@@ -113,6 +120,7 @@ class DosTextWriter {
  private:
   bool write_through(std::string_view bytes);
   bool write_marked_value(std::string_view value, bool typed, bool verbatim);
+  void grow_marks();
 
   Sink& sink_;
   std::size_t capacity_;
@@ -120,7 +128,11 @@ class DosTextWriter {
   std::size_t used_ = 0;
   bool ok_ = true;
   bool marks_values_;
-  std::vector<ValueSpan> values_;  // of the bytes buffered
+  bool only_coded_;
+  // The marks of the bytes buffered: [values_, marks_), with room up to marks_room_.
+  std::unique_ptr<ValueSpan[]> values_;
+  ValueSpan* marks_ = nullptr;
+  ValueSpan* marks_room_ = nullptr;
 };
 
 }  // namespace tolvek

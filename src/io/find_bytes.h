@@ -12,6 +12,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#include <immintrin.h>
+#define TOLVEK_WIDE_SCAN 1
+#endif
 
 namespace tolvek {
 
@@ -135,6 +140,42 @@ const char* find_any_of(const char* p, const char* end) {
     if (((*p == Bytes) || ...)) return p;
   }
   return end;
+}
+
+#if defined(TOLVEK_WIDE_SCAN)
+// Whether the processor has AVX2 and the system keeps its registers: asked when first needed,
+// not at every start.
+inline bool has_avx2() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
+  unsigned low = 0, high = 0;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  if ((low & 6) != 6) return false;  // the XMM and YMM state
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0;
+}
+
+template <char... Bytes>
+__attribute__((target("avx2"))) const char* find_any_of_avx2(const char* p, const char* end) {
+  for (; end - p >= 32; p += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i hits = _mm256_setzero_si256();
+    ((hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(Bytes)))), ...);
+    if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hits)); mask != 0)
+      return p + std::countr_zero(mask);
+  }
+  return find_any_of<Bytes...>(p, end);
+}
+#endif
+
+// The same over a long stretch, 32 bytes at a time where the processor has AVX2 (asked once a
+// run); the answer is find_any_of's.
+template <char... Bytes>
+const char* find_any_of_wide(const char* p, const char* end) {
+#if defined(TOLVEK_WIDE_SCAN)
+  static const bool avx2 = has_avx2();
+  if (avx2) return find_any_of_avx2<Bytes...>(p, end);
+#endif
+  return find_any_of<Bytes...>(p, end);
 }
 
 // The same where 16 bytes past `end` may be read (a reader's buffered lines): whole blocks only.

@@ -50,6 +50,23 @@ TEST(FindBytes, MasksAndFindsAgreeWithAPlainLoop) {
 
 // Every byte value, at every place of a block: the run stops at the first byte that is no name
 // byte, and both ways agree.
+// The wide scan (32 bytes at a time where the processor has AVX2) finds what the narrow one
+// finds, at every length and place.
+TEST(FindBytes, WideScanFindsTheSame) {
+  std::string text(300, 'x');
+  for (std::size_t size = 0; size <= text.size(); size += 7) {
+    for (std::size_t at = 0; at <= size; at += 5) {
+      std::string t = text.substr(0, size);
+      if (at < size) t[at] = '|';
+      const char* b = t.data();
+      const char* e = b + t.size();
+      ASSERT_EQ((find_any_of_wide<'\x03', '|', '\x1b'>(b, e)),
+                (find_any_of<'\x03', '|', '\x1b'>(b, e)))
+          << size << " " << at;
+    }
+  }
+}
+
 TEST(FindBytes, NameRunsStopAtTheFirstOtherByte) {
   for (int c = 0; c < 256; ++c) {
     const char b = static_cast<char>(c);

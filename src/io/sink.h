@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -16,6 +17,10 @@ struct ValueSpan {
   bool typed;  // the caller's own typed text (a name, a note ...)
 };
 
+// Which values a stage is told of: all, or only those that hold a '|' or a 0x0F byte (where the
+// host's own codes begin: a value without them can hold none).
+enum class ToldValues : std::uint8_t { none, all, with_codes };
+
 class Sink {
  public:
   virtual ~Sink() = default;
@@ -25,13 +30,15 @@ class Sink {
   virtual bool write(std::string_view text, std::span<const ValueSpan> values) = 0;
   // The end of the output: false when it could not be put in place.
   virtual bool close() = 0;
-  bool tells_values() const { return tells_values_; }
+  bool tells_values() const { return told_ != ToldValues::none; }
+  ToldValues told_values() const { return told_; }
 
  protected:
-  explicit Sink(bool tells_values) : tells_values_(tells_values) {}
+  explicit Sink(bool tells_values) : told_(tells_values ? ToldValues::all : ToldValues::none) {}
+  explicit Sink(ToldValues told) : told_(told) {}
 
  private:
-  bool tells_values_;
+  ToldValues told_;
 };
 
 // The output itself, nothing between: no values told apart.

@@ -141,10 +141,7 @@ char* ColourRenderer::pipe_colour(unsigned value, char* out) {
 void ColourRenderer::select_graphic_rendition(std::string_view parameters) {
   // As the host's screen model follows them, and as terminals take an empty parameter (0).
   unsigned a = current_;
-  while (true) {
-    const std::size_t semi = parameters.find(';');
-    const std::string_view p = parameters.substr(0, semi);
-    const unsigned n = leading_number(p);
+  const auto apply = [this, &a](unsigned n) {
     if (n == 0) {
       a = 7;
       first_code_ = false;  // the terminal's colour is known from here on
@@ -168,9 +165,17 @@ void ColourRenderer::select_graphic_rendition(std::string_view parameters) {
     } else if (n == 49) {
       a &= 0x8F;
     }
-    if (semi == std::string_view::npos) break;
-    parameters.remove_prefix(semi + 1);
+  };
+  unsigned n = 0;
+  for (const char c : parameters) {
+    if (c == ';') {
+      apply(n);
+      n = 0;
+    } else if (n < 1000) {
+      n = n * 10 + static_cast<unsigned>(c - '0');
+    }
   }
+  apply(n);
   current_ = static_cast<std::uint8_t>(a);
 }
 
@@ -363,16 +368,34 @@ std::size_t ColourRenderer::code(const char* q, const char* end, Values& values,
   return 1;
 }
 
+namespace {
+// The next byte at which the text may not stand as it is.
+const char* next_code(const char* p, const char* end, bool language, bool line_reset) {
+  return language ? (line_reset ? find_any_of<kHeart, '|', kEscape, kMacroByte, '\n'>(p, end)
+                                : find_any_of<kHeart, '|', kEscape, kMacroByte>(p, end))
+                  : (line_reset ? find_any_of<kHeart, '|', kEscape, '\n'>(p, end)
+                                : find_any_of<kHeart, '|', kEscape>(p, end));
+}
+}  // namespace
+
+bool ColourRenderer::as_they_stand(std::string_view text) const {
+  // A whole slice at once: the wide scan pays.
+  const char* const p = text.data();
+  const char* const end = p + text.size();
+  if (!tail_.empty()) return false;
+  return (language_
+              ? (line_changed_ ? find_any_of_wide<kHeart, '|', kEscape, kMacroByte, '\n'>(p, end)
+                               : find_any_of_wide<kHeart, '|', kEscape, kMacroByte>(p, end))
+              : (line_changed_ ? find_any_of_wide<kHeart, '|', kEscape, '\n'>(p, end)
+                               : find_any_of_wide<kHeart, '|', kEscape>(p, end))) == end;
+}
+
 const char* ColourRenderer::render_bytes(const char* p, const char* end, Values& values, bool more,
                                          RenderBuffer& buf, char*& out, int depth) {
   while (p != end) {
     // Plain text runs to the start of a code, or to the line's end when its colour is to be
     // reset there. A short run goes as one 16-byte block.
-    const char* const q =
-        language_ ? (line_changed_ ? find_any_of<kHeart, '|', kEscape, kMacroByte, '\n'>(p, end)
-                                   : find_any_of<kHeart, '|', kEscape, kMacroByte>(p, end))
-                  : (line_changed_ ? find_any_of<kHeart, '|', kEscape, '\n'>(p, end)
-                                   : find_any_of<kHeart, '|', kEscape>(p, end));
+    const char* const q = next_code(p, end, language_ != nullptr, line_changed_);
     out = buf.room(out, static_cast<std::size_t>(q - p) + 16);
     if (q - p <= 16 && end - p >= 16) {
       std::memcpy(out, p, 16);
@@ -472,21 +495,26 @@ void ColourRenderer::finish(std::string& out) {
 }
 
 bool ColourStage::write(std::string_view text, std::span<const ValueSpan> values) {
-  // In slices, so that the buffer stays small whatever the writer hands over at once.
+  // In slices, so that the buffer stays small whatever the writer hands over at once; each
+  // slice is told its own values, walked once.
+  const ValueSpan* v = values.data();
+  const ValueSpan* const last = v + values.size();
   for (std::size_t at = 0; at < text.size(); at += kSlice) {
     const std::string_view slice = text.substr(at, kSlice);
-    std::span<const ValueSpan> slice_values;
-    if (!values.empty()) {
-      if (at == 0 && slice.size() == text.size()) {
-        slice_values = values;
-      } else {
-        slice_values_.clear();
-        for (const ValueSpan& v : values)
-          if (v.end > at && v.begin < at + slice.size())
-            slice_values_.push_back(
-                {std::max(v.begin, at) - at, std::min(v.end, at + slice.size()) - at, v.typed});
-        slice_values = slice_values_;
+    const std::size_t slice_end = at + slice.size();
+    std::span<const ValueSpan> slice_values = values;
+    if (slice.size() != text.size()) {
+      slice_values_.clear();
+      for (; v != last && v->begin < slice_end; ++v) {
+        slice_values_.push_back(
+            {std::max(v->begin, at) - at, std::min(v->end, slice_end) - at, v->typed});
+        if (v->end > slice_end) break;  // goes on into the next slice
       }
+      slice_values = slice_values_;
+    }
+    if (renderer_.as_they_stand(slice)) {
+      if (!to_.write(slice.data(), slice.size())) return false;
+      continue;
     }
     const char* end = renderer_.render(slice, slice_values, buffer_);
     if (end != buffer_.begin() &&

@@ -76,6 +76,9 @@ class ColourRenderer {
   // The end of the output: a code left open is finished, and a screen that changed colour ends
   // with ESC[0m.
   char* finish(RenderBuffer& out);
+  // Whether the bytes render as they stand (no code, nothing to finish before them): they need
+  // not be copied then.
+  bool as_they_stand(std::string_view text) const;
   // The same, appended to a string; no values.
   void render(std::string_view text, std::string& out);
   void finish(std::string& out);
@@ -114,11 +117,14 @@ class ColourRenderer {
 
 // The stage of /A: the output's bytes rendered for the caller on their way into it. A value's
 // colour codes are rendered as the template's are, as the host renders them; the host's
-// language, with `language`, only in the template's own text.
+// language, with `language`, only in the template's own text (the values that may hold it are
+// told apart: those with a '|' or a 0x0F byte).
 class ColourStage final : public Sink {
  public:
   ColourStage(WriteFile& to, const CallerColours& colours, const HostLanguage* language = nullptr)
-      : Sink(language != nullptr), to_(to), renderer_(colours, language) {}
+      : Sink(language ? ToldValues::with_codes : ToldValues::none),
+        to_(to),
+        renderer_(colours, language) {}
   bool write(std::string_view text, std::span<const ValueSpan> values) override;
   bool close() override;
 

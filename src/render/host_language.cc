@@ -90,7 +90,12 @@ MacroCode macro_code(char code) {
 
 HostLanguage::HostLanguage(const ValueContext& values, const ScreenData& screen, bool ansi,
                            std::function<std::size_t(std::size_t)> random)
-    : values_(values), screen_(screen) {
+    : HostLanguage(
+          values, [screen] { return screen; }, ansi, std::move(random)) {}
+
+HostLanguage::HostLanguage(const ValueContext& values, std::function<ScreenData()> read_screen,
+                           bool ansi, std::function<std::size_t(std::size_t)> random)
+    : values_(values), read_screen_(std::move(read_screen)) {
   ctx_.ansi = ansi;
   ctx_.attribute = [this](std::string_view object, std::string_view name) {
     return attribute(object, name);
@@ -98,9 +103,17 @@ HostLanguage::HostLanguage(const ValueContext& values, const ScreenData& screen,
   if (random) {
     ctx_.random = std::move(random);
   } else {
-    ctx_.random = [engine = std::make_shared<std::minstd_rand>(std::random_device{}())](
-                      std::size_t n) { return n == 0 ? 0 : (*engine)() % n; };
+    // Seeded when first asked: most screens choose nothing.
+    ctx_.random = [engine = std::shared_ptr<std::minstd_rand>()](std::size_t n) mutable {
+      if (!engine) engine = std::make_shared<std::minstd_rand>(std::random_device{}());
+      return n == 0 ? 0 : static_cast<std::size_t>((*engine)()) % n;
+    };
   }
+}
+
+const ScreenData& HostLanguage::screen() const {
+  if (!screen_) screen_ = read_screen_();
+  return *screen_;
 }
 
 int HostLanguage::screen_lines() const {
@@ -109,6 +122,25 @@ int HostLanguage::screen_lines() const {
 }
 
 std::string HostLanguage::macro(char code) const {
+  if (code == 't' || code == '/') return macro_now(code);  // the clock's
+  if (macros_.empty()) macros_.resize(256);
+  std::optional<std::string>& kept = macros_[static_cast<unsigned char>(code)];
+  if (!kept) kept = macro_now(code);
+  return *kept;
+}
+
+Evaluated HostLanguage::expression(std::string_view inner) const {
+  // A random choice is made afresh each time; everything else an expression reads stays as it
+  // is for the run.
+  if (inner.find("random") != std::string_view::npos) return evaluate_expression(inner, ctx_);
+  const std::string key(inner);
+  if (const auto it = expressions_.find(key); it != expressions_.end()) return it->second;
+  Evaluated e = evaluate_expression(inner, ctx_);
+  if (expressions_.size() < kRemembered) expressions_.emplace(key, e);
+  return e;
+}
+
+std::string HostLanguage::macro_now(char code) const {
   const HostData& host = values_.host;
   const Record& u = host.thisuser;
   const auto as_macro = [this](const Macro& m) { return macro_value(m, values_); };
@@ -210,7 +242,7 @@ std::string HostLanguage::macro(char code) const {
     case 'y': {
       // The record counts the types from 0, the board's list from 1.
       const std::size_t type = number(u, field(kUserrec, "comp_type")) + std::size_t{1};
-      return type < screen_.computer_types.size() ? screen_.computer_types[type] : std::string();
+      return type < screen().computer_types.size() ? screen().computer_types[type] : std::string();
     }
     case 'Z':
       return as_macro(macro_named("%ZIP%"));
@@ -241,9 +273,9 @@ std::string HostLanguage::macro(char code) const {
           return std::isfinite(s) ? static_cast<std::int64_t>(std::clamp(s, -1e9, 1e9)) : 0;
         };
         const std::int64_t extra = seconds("extratime");
-        const std::int64_t call = std::int64_t{screen_.time_per_logon} * 60 + extra;
+        const std::int64_t call = std::int64_t{screen().time_per_logon} * 60 + extra;
         const std::int64_t day =
-            std::int64_t{screen_.time_per_day} * 60 - seconds("timeontoday") + extra;
+            std::int64_t{screen().time_per_day} * 60 - seconds("timeontoday") + extra;
         left = std::clamp<std::int64_t>(std::min(call, day), 0, 32767);
       }
       return std::to_string(left / 60);
@@ -270,7 +302,7 @@ Attribute HostLanguage::attribute(std::string_view object, std::string_view name
     if (name == "name") return text(as_macro(macro_named("%SYSTEMNAME%")));
     if (name == "sysopname") return text(as_macro(macro_named("%SYSOPNAME%")));
     if (name == "phone") return text(as_macro(macro_named("%SYSTEMPHONE%")));
-    if (name == "node") return num(screen_.node);
+    if (name == "node") return num(screen().node);
     if (name == "reg" || name == "os" || name == "version" || name == "compiletime")
       return {Attribute::State::host_only, {}};
     return {};
@@ -340,7 +372,7 @@ Attribute HostLanguage::attribute(std::string_view object, std::string_view name
     return known(LanguageValue::of_letters(static_cast<std::uint16_t>(field_number("dar"))));
   if (name == "registered") return yes(field_number("wwiv_regnum") != 0);
   if (name == "sysop") return yes(sl == 255);
-  if (name == "cosysop") return yes(sl == 255 || (screen_.ability & kCosysopAbility) != 0);
+  if (name == "cosysop") return yes(sl == 255 || (screen().ability & kCosysopAbility) != 0);
   if (name == "screenlines") return num(screen_lines());
   if (name == "screenwidth") {
     const unsigned w = number(u, field(kUserrec, "screenchars"));

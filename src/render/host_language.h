@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "expand/macros.h"
 #include "host/screen_data.h"
@@ -29,11 +31,14 @@ class HostLanguage {
   // `random` gives a number below its argument (the system's own generator by default).
   HostLanguage(const ValueContext& values, const ScreenData& screen, bool ansi,
                std::function<std::size_t(std::size_t)> random = {});
+  // The same, the board's files read only when a code first needs them.
+  HostLanguage(const ValueContext& values, std::function<ScreenData()> read_screen, bool ansi,
+               std::function<std::size_t(std::size_t)> random = {});
 
   // The text of |@X: empty for what only the host knows and for no code.
   std::string macro(char code) const;
   // The expression between |{ and }.
-  Evaluated expression(std::string_view inner) const { return evaluate_expression(inner, ctx_); }
+  Evaluated expression(std::string_view inner) const;
   // The value of user.NAME or bbs.NAME.
   Attribute attribute(std::string_view object, std::string_view name) const;
 
@@ -42,9 +47,18 @@ class HostLanguage {
   int screen_lines() const;
 
  private:
+  std::string macro_now(char code) const;
+  const ScreenData& screen() const;
+
   ValueContext values_;
-  ScreenData screen_;
+  std::function<ScreenData()> read_screen_;
+  mutable std::optional<ScreenData> screen_;
   ExpressionContext ctx_;
+  // What a run shows again and again, worked out once: the codes and expressions that do not
+  // read the clock or choose at random, up to a bound.
+  static constexpr std::size_t kRemembered = 4096;
+  mutable std::vector<std::optional<std::string>> macros_;  // by code, once one is asked
+  mutable std::unordered_map<std::string, Evaluated> expressions_;
 };
 
 }  // namespace tolvek
