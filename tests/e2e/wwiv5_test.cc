@@ -248,5 +248,19 @@ TEST_F(Wwiv59Test, ScreenOnStandardOutput) {
   EXPECT_EQ(r.err, "* Couldn't open gfiles/missing.inp.\r\n");
 }
 
+// The host's own language on the board the host wrote: the time left from the hand-off file's
+// line 16 as the chain starts, the node from WWIV_INSTANCE; with nobody on line, tolvek-preview
+// gives the caller's whole time for the call from sl.json.
+TEST_F(Wwiv59Test, HostLanguageFromTheBoardsFiles) {
+  write_file(dir / "lang.inp", "|@N SL |@S: |@% min left, |@o on, node |{bbs.node}\n");
+  const Result r = run_chain({"/A", "/I:lang.inp", "/O:-"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.out, "ADA LOVELACE SL 10: 9 min left, 11 on, node 2\r\n");  // 598 seconds
+  const Result preview =
+      run(tool("tolvek-preview"), dir.path(), {"--dir", ".", "--user", "2", "lang.inp"});
+  EXPECT_EQ(preview.exit_code, 0) << preview.err;
+  EXPECT_EQ(preview.out, "ADA LOVELACE SL 10: 10 min left, 11 on, node 1\n");
+}
+
 }  // namespace
 }  // namespace tolvek::e2e
