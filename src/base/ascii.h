@@ -2,6 +2,7 @@
 // bytes 0x80-0xFF and everything else pass unchanged (no locale).
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace tolvek {
@@ -12,6 +13,13 @@ constexpr char fold(char c) {
 
 constexpr char lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+constexpr bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
 }
 
 }  // namespace tolvek

@@ -72,6 +72,24 @@ TEST(ProcessFile, ValueWithALineFeed) {
   }
 }
 
+// What a stage that tells values apart is handed of the template's expansion, each value
+// bracketed (MarkingSink).
+std::string marked_by(const HostData& host, const std::string& tmpl, bool formatted,
+                      ToldValues told) {
+  FakeClock clock;
+  FakeDisks disks;
+  Expander expander{ValueContext{host, clock, disks}};
+  expander.set_formatted(formatted);
+  MemoryFileSystem fs;
+  fs.files["IN"] = tmpl;
+  std::string marked;
+  const StageFor stage = [&marked, told](WriteFile&) {
+    return std::make_unique<MarkingSink>(marked, told);
+  };
+  if (process_file("IN", "OUT", expander, fs, stage)) return "<failed>";
+  return marked;
+}
+
 // A stage that tells values apart is told, on every way a line takes, which bytes each value
 // gave and whether the caller typed them.
 TEST(ProcessFile, StageToldTheValuesApart) {
@@ -93,18 +111,9 @@ TEST(ProcessFile, StageToldTheValuesApart) {
       {"%NAME:>5%", true, "{  ADA}"},                             // /F, the last line
       {"[%NOTE%]\n", true, "[[one\r\ntwo]]\r\n"},
   };
-  for (const Case& c : cases) {
-    FakeClock clock;
-    FakeDisks disks;
-    Expander expander{ValueContext{host, clock, disks}};
-    expander.set_formatted(c.formatted);
-    MemoryFileSystem fs;
-    fs.files["IN"] = c.tmpl;
-    std::string marked;
-    const StageFor stage = [&marked](WriteFile&) { return std::make_unique<MarkingSink>(marked); };
-    ASSERT_FALSE(process_file("IN", "OUT", expander, fs, stage));
-    EXPECT_EQ(marked, c.marked + "<closed>") << c.tmpl;
-  }
+  for (const Case& c : cases)
+    EXPECT_EQ(marked_by(host, c.tmpl, c.formatted, ToldValues::all), c.marked + "<closed>")
+        << c.tmpl;
 }
 
 // A stage told only of the values that may hold codes ('|' or 0x0F) is told of those alone, in
@@ -125,18 +134,8 @@ TEST(ProcessFile, StageToldOfTheValuesWithCodes) {
       {"%NAME:>5% %CITY:<6%|\n", true, "{ A|@S} Paris |\r\n"},
   };
   for (const Case& c : cases) {
-    FakeClock clock;
-    FakeDisks disks;
-    Expander expander{ValueContext{host, clock, disks}};
-    expander.set_formatted(c.formatted);
-    MemoryFileSystem fs;
-    fs.files["IN"] = c.tmpl;
-    std::string marked;
-    const StageFor stage = [&marked](WriteFile&) {
-      return std::make_unique<MarkingSink>(marked, ToldValues::with_codes);
-    };
-    ASSERT_FALSE(process_file("IN", "OUT", expander, fs, stage));
-    EXPECT_EQ(marked, c.marked + "<closed>") << c.tmpl;
+    EXPECT_EQ(marked_by(host, c.tmpl, c.formatted, ToldValues::with_codes), c.marked + "<closed>")
+        << c.tmpl;
   }
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/ascii.h"
+
 namespace tolvek {
 
 namespace {
@@ -17,15 +19,6 @@ bool is_name_char(char c) {
 }
 bool is_space(char c) {
   return c == ' ' || c == '\t';
-}
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
 }
 std::string lowered(std::string_view s) {
   std::string out(s);

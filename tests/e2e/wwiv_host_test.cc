@@ -104,6 +104,15 @@ class WwivHostTest : public ::testing::Test {
     return c.seen;
   }
 
+  // A call whose chain shows gfiles/welcome.inp with /A, after the host's own display of the
+  // same text expanded without /A (gfiles/welcome.out): the oracle beside the chain.
+  Call call_beside_the_host(const std::string& mode) {
+    const std::string chain =
+        std::string("./tolvek /C:%1 /I:gfiles/welcome.inp /O:gfiles/welcome.out >/dev/null; ") +
+        "./tolvek /C:%1 /A /I:gfiles/welcome.inp /O:-" + (mode[0] == 'D' ? " >&%H 2>&1" : "");
+    return call_once(chain, mode, {}, "gfiles/welcome.out");
+  }
+
   // Changes the record of ADA LOVELACE, user 2, in the board's user list.
   template <typename Change>
   void change_user(Change change) {
@@ -263,11 +272,7 @@ TEST_F(WwivHostTest, ColourCodesAsTheHostShowsThem) {
     use_board(std::string("board-") + c.name);
     write_file(board / "gfiles/welcome.inp", screen);
     if (c.change) change_user(c.change);
-    // The same text, expanded without /A, is what the host's own display shows.
-    const std::string chain =
-        std::string("./tolvek /C:%1 /I:gfiles/welcome.inp /O:gfiles/welcome.out >/dev/null; ") +
-        "./tolvek /C:%1 /A /I:gfiles/welcome.inp /O:-" + (c.mode[0] == 'D' ? " >&%H 2>&1" : "");
-    const Call call = call_once(chain, c.mode, {}, "gfiles/welcome.out");
+    const Call call = call_beside_the_host(c.mode);
     ASSERT_EQ(call.exit_code, 0) << c.name << call.err;
     ASSERT_NE(call.view[1], 0u) << c.name;
     const std::vector<ShownLine> by_chain = shown(call.transcript, call.chain[0], call.chain[1]);
@@ -338,10 +343,7 @@ TEST_F(WwivHostTest, HostLanguageAsTheHostShowsIt) {
       use_board(std::string("board-language-") + c.name + (screen == &cursor ? "-cursor" : ""));
       write_file(board / "gfiles/welcome.inp", *screen);
       if (c.change) change_user(c.change);
-      const std::string chain =
-          std::string("./tolvek /C:%1 /I:gfiles/welcome.inp /O:gfiles/welcome.out >/dev/null; ") +
-          "./tolvek /C:%1 /A /I:gfiles/welcome.inp /O:-" + (c.mode[0] == 'D' ? " >&%H 2>&1" : "");
-      const Call call = call_once(chain, c.mode, {}, "gfiles/welcome.out");
+      const Call call = call_beside_the_host(c.mode);
       ASSERT_EQ(call.exit_code, 0) << c.name << call.err;
       ASSERT_NE(call.view[1], 0u) << c.name;
       const std::vector<ShownLine> by_chain = shown(call.transcript, call.chain[0], call.chain[1]);
