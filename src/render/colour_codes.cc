@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/compiler.h"
 #include "io/find_bytes.h"
 #include "render/host_language.h"
 
@@ -313,8 +314,9 @@ std::size_t ColourRenderer::code(const char* q, const char* end, Values& values,
                                  RenderBuffer& buf, char*& out, int depth) {
   const std::size_t size = static_cast<std::size_t>(end - q);
   out = buf.room(out, 32);
-  if (*q == kEscape) return escape(q, end, more, buf, out);
-  if (*q == kMacroByte) {
+  const char c0 = q[0];
+  if (c0 == kEscape) return escape(q, end, more, buf, out);
+  if (c0 == kMacroByte) {
     if (values.holds(q)) {
       *out++ = kMacroByte;
       return 1;
@@ -324,53 +326,54 @@ std::size_t ColourRenderer::code(const char* q, const char* end, Values& values,
     return took;
   }
   // A code is at most three bytes; until they are here, whether it is complete may be unknown.
-  if (more && size < 3 &&
-      (size < 2 || (q[0] == '|' && (q[1] == '#' || is_digit(q[1]) ||
-                                    (language_ && (q[1] == '@' || q[1] == '{' || q[1] == '['))))))
+  if (size < 3 && more &&
+      (size < 2 || (c0 == '|' && (q[1] == '#' || is_digit(q[1]) ||
+                                  (language_ && (q[1] == '@' || q[1] == '{' || q[1] == '['))))))
     return 0;
   const char c1 = size > 1 ? q[1] : '\0';
   const char c2 = size > 2 ? q[2] : '\0';
-  if (q[0] == kHeart) {
-    if (size < 2 || is_line_end(c1)) {
-      *out++ = kHeart;  // cut off by the line end: as it stands
-      return 1;
+  if (c0 == '|') {
+    if (is_digit(c1)) {
+      const auto first = static_cast<unsigned>(c1 - '0');
+      if (is_digit(c2)) {
+        out = pipe_colour(first * 10 + static_cast<unsigned>(c2 - '0'), out);
+        return 3;
+      }
+      out = pipe_colour(first, out);
+      return 2;
     }
-    if (c1 >= ' ' && c1 <= '~') {
-      const int n = c1 - '0';
-      out =
-          system_colour(n >= 0 && n <= 9 ? colours_.colours[static_cast<std::size_t>(n)] : 7, out);
+    if (c1 == '#') {
+      if (is_digit(c2)) {
+        out = system_colour(colours_.colours[static_cast<std::size_t>(c2 - '0')], out);
+        return 3;
+      }
+      out = system_colour(colours_.colours[0], out);
+      return 2;
     }
-    return 2;  // any other character is dropped with the code
-  }
-  if (c1 == '#') {
-    if (is_digit(c2)) {
-      out = system_colour(colours_.colours[static_cast<std::size_t>(c2 - '0')], out);
-      return 3;
+    if (language_ && (c1 == '@' || c1 == '{' || c1 == '[') && !values.holds(q)) {
+      const std::size_t took = language_code(q, end, values, more, buf, out, depth);
+      if (took != 1) return took;
     }
-    out = system_colour(colours_.colours[0], out);
-    return 2;
+    out = buf.room(out, 1);
+    *out++ = '|';  // no code: the '|' as it stands
+    return 1;
   }
-  if (is_digit(c1)) {
-    const auto first = static_cast<unsigned>(c1 - '0');
-    if (is_digit(c2)) {
-      out = pipe_colour(first * 10 + static_cast<unsigned>(c2 - '0'), out);
-      return 3;
-    }
-    out = pipe_colour(first, out);
-    return 2;
+  // A heart code.
+  if (size < 2 || is_line_end(c1)) {
+    *out++ = kHeart;  // cut off by the line end: as it stands
+    return 1;
   }
-  if (language_ && (c1 == '@' || c1 == '{' || c1 == '[') && !values.holds(q)) {
-    const std::size_t took = language_code(q, end, values, more, buf, out, depth);
-    if (took != 1) return took;
+  if (c1 >= ' ' && c1 <= '~') {
+    const int n = c1 - '0';
+    out = system_colour(n >= 0 && n <= 9 ? colours_.colours[static_cast<std::size_t>(n)] : 7, out);
   }
-  out = buf.room(out, 1);
-  *out++ = '|';  // no code: the '|' as it stands
-  return 1;
+  return 2;  // any other character is dropped with the code
 }
 
 namespace {
 // The next byte at which the text may not stand as it is.
-const char* next_code(const char* p, const char* end, bool language, bool line_reset) {
+TOLVEK_INLINE const char* next_code(const char* p, const char* end, bool language,
+                                    bool line_reset) {
   return language ? (line_reset ? find_any_of<kHeart, '|', kEscape, kMacroByte, '\n'>(p, end)
                                 : find_any_of<kHeart, '|', kEscape, kMacroByte>(p, end))
                   : (line_reset ? find_any_of<kHeart, '|', kEscape, '\n'>(p, end)
