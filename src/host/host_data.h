@@ -11,8 +11,8 @@
 namespace tolvek {
 
 struct HostData {
-  std::int16_t usernum = 0;   // line 1 of the hand-off file
-  std::string curspeed;       // line 20 of the hand-off file
+  std::int16_t usernum = 0;  // line 1 of the hand-off file
+  std::string curspeed;      // line 20 of the hand-off file
   // Lines 16 and 25 of the hand-off file: the seconds left and used this call at the chain's
   // start, where the file holds them.
   std::optional<std::int32_t> seconds_left, seconds_used;
