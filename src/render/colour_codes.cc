@@ -269,45 +269,33 @@ void ColourRenderer::text_of(std::string_view text, bool value, RenderBuffer& bu
 
 std::size_t ColourRenderer::language_code(const char* q, const char* end, Values& values, bool more,
                                           RenderBuffer& buf, char*& out, int depth) {
-  // The code lies in the template's text and on its line, or it is no code.
-  const char* const line_end = values.next(q + 1, end);
-  const char* stop = q + 1;
-  while (stop != line_end && !is_line_end(*stop) &&
-         stop - q < static_cast<std::ptrdiff_t>(kLongestCode))
-    ++stop;
-  const bool open = stop == end && more && end - q <= static_cast<std::ptrdiff_t>(kLongestCode);
-  if (*q == kMacroByte) {
-    if (stop - q < 3) return open ? 0 : 1;
-    const std::string text = language_->macro(q[2]);
+  // The code lies in the template's text and on its line, within kLongestCode bytes, or it is
+  // no code. `open`: the bytes end before that is known, and more may come.
+  const char* const reach =
+      end - q > static_cast<std::ptrdiff_t>(kLongestCode) ? q + kLongestCode : end;
+  const char* const limit = values.next(q + 1, reach);
+  const bool open = limit == end && more;
+  // The two bytes after the code's first, on its line.
+  if (limit - q < 3 || is_line_end(q[1]) || is_line_end(q[2])) return open && limit - q < 3 ? 0 : 1;
+  if (*q == kMacroByte || q[1] == '@') {
+    // The host writes the value as it stands.
+    const std::string_view text = language_->macro(q[2]);
     out = buf.room(out, text.size());
     std::memcpy(out, text.data(), text.size());
     out += text.size();
     return 3;
   }
-  if (stop - q < 3) return open ? 0 : 1;
-  switch (q[1]) {
-    case '@': {
-      // The host writes the value as it stands.
-      const std::string text = language_->macro(q[2]);
-      out = buf.room(out, text.size());
-      std::memcpy(out, text.data(), text.size());
-      out += text.size();
-      return 3;
-    }
-    case '{': {
-      const char* close = std::find(q + 2, stop, '}');
-      if (close == stop) return open ? 0 : 1;
-      const Evaluated e = language_->expression({q + 2, static_cast<std::size_t>(close - q - 2)});
-      if (e.kind == Evaluated::Kind::as_written) return 1;
-      // A condition's or a choice's text is the template's and is read again (to a limit: it
-      // cannot close an expression, which ends at the first '}'); a value's only for colours.
-      if (e.kind != Evaluated::Kind::nothing)
-        text_of(e.text, e.kind == Evaluated::Kind::value || depth > 4, buf, out, depth);
-      return static_cast<std::size_t>(close - q) + 1;
-    }
-    default:
-      return cursor(q, stop, open, buf, out);
-  }
+  if (q[1] == '[') return cursor(q, limit, open, buf, out);
+  const char* const close = find_any_of<'}', '\r', '\n'>(q + 2, limit);
+  if (close == limit) return open && limit == end ? 0 : 1;
+  if (*close != '}') return 1;  // the line ends first
+  const Evaluated& e = language_->expression({q + 2, static_cast<std::size_t>(close - q - 2)});
+  if (e.kind == Evaluated::Kind::as_written) return 1;
+  // A condition's or a choice's text is the template's and is read again (to a limit: it cannot
+  // close an expression, which ends at the first '}'); a value's only for colours.
+  if (e.kind != Evaluated::Kind::nothing)
+    text_of(e.text, e.kind == Evaluated::Kind::value || depth > 4, buf, out, depth);
+  return static_cast<std::size_t>(close - q) + 1;
 }
 
 std::size_t ColourRenderer::code(const char* q, const char* end, Values& values, bool more,

@@ -121,23 +121,22 @@ int HostLanguage::screen_lines() const {
   return lines == 0 ? 25 : static_cast<int>(lines);
 }
 
-std::string HostLanguage::macro(char code) const {
-  if (code == 't' || code == '/') return macro_now(code);  // the clock's
+std::string_view HostLanguage::macro(char code) const {
+  if (code == 't' || code == '/') return clock_text_ = macro_now(code);  // the clock's
   if (macros_.empty()) macros_.resize(256);
   std::optional<std::string>& kept = macros_[static_cast<unsigned char>(code)];
   if (!kept) kept = macro_now(code);
   return *kept;
 }
 
-Evaluated HostLanguage::expression(std::string_view inner) const {
+const Evaluated& HostLanguage::expression(std::string_view inner) const {
   // A random choice is made afresh each time; everything else an expression reads stays as it
   // is for the run.
-  if (inner.find("random") != std::string_view::npos) return evaluate_expression(inner, ctx_);
-  const std::string key(inner);
-  if (const auto it = expressions_.find(key); it != expressions_.end()) return it->second;
-  Evaluated e = evaluate_expression(inner, ctx_);
-  if (expressions_.size() < kRemembered) expressions_.emplace(key, e);
-  return e;
+  if (inner.find("random") != std::string_view::npos)
+    return chosen_ = evaluate_expression(inner, ctx_);
+  if (const auto it = expressions_.find(inner); it != expressions_.end()) return it->second;
+  if (expressions_.size() >= kRemembered) return chosen_ = evaluate_expression(inner, ctx_);
+  return expressions_.emplace(std::string(inner), evaluate_expression(inner, ctx_)).first->second;
 }
 
 std::string HostLanguage::macro_now(char code) const {

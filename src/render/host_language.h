@@ -35,10 +35,11 @@ class HostLanguage {
   HostLanguage(const ValueContext& values, std::function<ScreenData()> read_screen, bool ansi,
                std::function<std::size_t(std::size_t)> random = {});
 
-  // The text of |@X: empty for what only the host knows and for no code.
-  std::string macro(char code) const;
-  // The expression between |{ and }.
-  Evaluated expression(std::string_view inner) const;
+  // The text of |@X: empty for what only the host knows and for no code. Valid until the next
+  // call.
+  std::string_view macro(char code) const;
+  // The expression between |{ and }. Valid until the next call.
+  const Evaluated& expression(std::string_view inner) const;
   // The value of user.NAME or bbs.NAME.
   Attribute attribute(std::string_view object, std::string_view name) const;
 
@@ -58,7 +59,13 @@ class HostLanguage {
   // read the clock or choose at random, up to a bound.
   static constexpr std::size_t kRemembered = 4096;
   mutable std::vector<std::optional<std::string>> macros_;  // by code, once one is asked
-  mutable std::unordered_map<std::string, Evaluated> expressions_;
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  mutable std::unordered_map<std::string, Evaluated, TextHash, std::equal_to<>> expressions_;
+  mutable std::string clock_text_;  // a clock code's text, read afresh
+  mutable Evaluated chosen_;        // a random choice's, made afresh
 };
 
 }  // namespace tolvek
