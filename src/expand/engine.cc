@@ -10,23 +10,28 @@ Expander::Expander(const ValueContext& ctx)
       fixed_(values_),
       one_pass_(fixed_, values_),
       full_rules_(fixed_, values_),
-      formatted_way_(ctx, fixed_, values_) {}
+      ctx_(ctx) {}
 
 Expander::Expander(const ValueContext& ctx, MacroValues& values)
     : values_(values),
       fixed_(values_),
       one_pass_(fixed_, values_),
       full_rules_(fixed_, values_),
-      formatted_way_(ctx, fixed_, values_) {}
+      ctx_(ctx) {}
+
+void Expander::set_formatted(bool on) {
+  use_formatted_ = on;
+  if (on && !formatted_) formatted_ = std::make_unique<FormattedWay>(ctx_, fixed_, values_);
+}
 
 std::size_t Expander::expand_lines(std::string_view lines, DosTextWriter& out) {
-  if (formatted_) return formatted_way_.expand_lines(lines, out, counts_.whole_lines);
+  if (formatted()) return formatted_->expand_lines(lines, out, counts_.whole_lines);
   return one_pass_.expand_lines(lines, out, counts_.whole_lines);
 }
 
 void Expander::expand(std::string& line, std::vector<ValueSpan>* values) {
-  if (formatted_) {
-    formatted_way_.expand(line, values);
+  if (formatted()) {
+    formatted_->expand(line, values);
     return;
   }
   const std::size_t count = positions_of<'%'>(line.data(), line.size(), percents_);

@@ -54,9 +54,10 @@ class Expander {
   };
   const Counts& counts() const { return counts_; }
 
-  // Formatted templates (/F): whole lines, every occurrence, formats after a colon.
-  void set_formatted(bool on) { formatted_ = on; }
-  bool formatted() const { return formatted_; }
+  // Formatted templates (/F): whole lines, every occurrence, formats after a colon. The
+  // formatter is built the first time it is asked for.
+  void set_formatted(bool on);
+  bool formatted() const { return formatted_ != nullptr && use_formatted_; }
 
  private:
   std::unique_ptr<HostValues> host_values_;  // when the values are the board's
@@ -64,8 +65,9 @@ class Expander {
   FixedValues fixed_;
   OnePassScanner one_pass_;
   FullRules full_rules_;
-  FormattedWay formatted_way_;
-  bool formatted_ = false;
+  ValueContext ctx_;
+  std::unique_ptr<FormattedWay> formatted_;
+  bool use_formatted_ = false;
   Counts counts_;
   std::vector<std::uint32_t> percents_;
 };
