@@ -1,5 +1,7 @@
 #include "expand/process_file.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -9,8 +11,14 @@ namespace tolvek {
 
 Expansion expand_text(ReadFile& in, Sink& out, Expander& expander) {
   constexpr Expansion kWriteFailed = Expansion::write_failed;
-  DosTextReader reader(in, 1024 * 1024);
-  DosTextWriter writer(out, 256 * 1024);
+  // Buffers to the template's size: a screen of a few kilobytes takes a few kilobytes of each,
+  // not the megabyte a long template reads through.
+  const std::uint64_t size = in.size().value_or(std::uint64_t{1} << 30);
+  const auto fitted = [size](std::uint64_t times, std::size_t most) {
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(size * times + 4096, 4096, most));
+  };
+  DosTextReader reader(in, fitted(1, 1024 * 1024));
+  DosTextWriter writer(out, fitted(2, 256 * 1024));
   std::string line;
   std::vector<ValueSpan> values;  // of the line, when the output tells them apart
   for (;;) {
