@@ -68,7 +68,7 @@ std::string macro_value(const Macro& m, const ValueContext& ctx) {
     case Source::tempdir:
       return temporary_directory(host);
     case Source::age:
-      return unsigned_text(age(host, ctx.clock.today()));
+      return unsigned_text(age(host, ctx.clock));
     case Source::disk:
       return freespace(ctx.disks.free_bytes(m.drive), m.unit);
   }

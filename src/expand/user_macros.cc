@@ -37,6 +37,11 @@ unsigned age(const HostData& host, const CalendarDate& today) {
   return years > 0 ? static_cast<unsigned>(years) : 0;
 }
 
+unsigned age(const HostData& host, Clock& clock) {
+  const unsigned stored = host.thisuser.unsigned_value(field(kUserrec, "age"));
+  return !host.wwiv5 || stored != 0 ? stored : age(host, clock.today());
+}
+
 double ratio(const Record& thisuser) {
   const std::uint32_t uk = thisuser.unsigned_value(field(kUserrec, "uk"));
   const std::uint32_t dk = thisuser.unsigned_value(field(kUserrec, "dk"));

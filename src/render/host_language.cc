@@ -364,7 +364,7 @@ Attribute HostLanguage::attribute(std::string_view object, std::string_view name
   };
   for (const auto& [attribute, m] : kTexts)
     if (name == attribute) return text(as_macro(*m));
-  if (name == "age") return num(static_cast<std::int64_t>(age(host, values_.clock.today())));
+  if (name == "age") return num(static_cast<std::int64_t>(age(host, values_.clock)));
   if (name == "ar")
     return known(LanguageValue::of_letters(static_cast<std::uint16_t>(field_number("ar"))));
   if (name == "dar")
