@@ -23,14 +23,16 @@ bool is_trusted_in(const struct stat& dir, uid_t owner) {
 }
 
 namespace {
-// What a directory holds, by each entry's name in capitals: read once, and read again only when
-// the directory's modification time is not the one recorded when it was read or when this run
-// last changed it (note_written). A batch of outputs into one directory then costs a stat each,
-// not a read of the whole directory.
+// What a directory holds, by each entry's name in capitals: kept from the second name looked
+// for in it on (one name is matched in one pass, keeping nothing), and read again only when the
+// directory's modification time is not the one recorded when it was read or when this run last
+// changed it (note_written). A batch of outputs into one directory then costs a stat each, not
+// a read of the whole directory.
 struct Listing {
   dev_t device = 0;
   ino_t inode = 0;
   timespec mtime{};
+  bool kept = false;  // entries holds the directory (else it was only looked through once)
   std::unordered_multimap<std::string, std::string> entries;
 };
 
@@ -80,39 +82,42 @@ std::vector<std::string> entries_matching(int dir, std::string_view component) {
   std::vector<std::string> found;
   struct stat st {};
   if (!current_stat(dir, st)) return found;
-  const std::string key = capitals(component);
   std::vector<Listing>& seen = listings();
   auto it = std::find_if(seen.begin(), seen.end(), [&](const Listing& l) {
     return l.device == st.st_dev && l.inode == st.st_ino;
   });
-  if (it == seen.end() || !same_time(it->mtime, st.st_mtim)) {
-    if (it != seen.end()) seen.erase(it);
-    DIR* stream = open_entries(dir);
-    if (stream == nullptr) return found;
-    Listing listing{st.st_dev, st.st_ino, {}, {}};
-    bool keep = true;
-    std::size_t cost = 0;
-    while (const dirent* e = readdir(stream)) {
-      const std::string_view entry = e->d_name;
-      std::string folded = capitals(entry);
-      if (folded == key) found.emplace_back(entry);
-      cost += listing_cost(entry.size());
-      if (keep && cost > kListingBudget) {
-        keep = false;
-        listing.entries = {};
-      }
-      if (keep) listing.entries.emplace(std::move(folded), entry);
-    }
-    closedir(stream);
-    if (keep) {
-      // The time from before the read: a change made while it was read shows at the next look.
-      listing.mtime = st.st_mtim;
-      if (seen.size() >= 64) seen.clear();
-      seen.push_back(std::move(listing));
-    }
-  } else {
-    const auto [first, last] = it->entries.equal_range(key);
+  if (it != seen.end() && it->kept && same_time(it->mtime, st.st_mtim)) {
+    const auto [first, last] = it->entries.equal_range(capitals(component));
     for (auto e = first; e != last; ++e) found.push_back(e->second);
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+  // The directory is read: the first time only to match the name, the next time to keep it.
+  const bool keep_it = it != seen.end();
+  if (it != seen.end()) seen.erase(it);
+  DIR* stream = open_entries(dir);
+  if (stream == nullptr) return found;
+  Listing listing{st.st_dev, st.st_ino, {}, keep_it, {}};
+  std::size_t cost = 0;
+  while (const dirent* e = readdir(stream)) {
+    const std::string_view entry = e->d_name;
+    if (equal_ignoring_case(entry, component)) found.emplace_back(entry);
+    if (!listing.kept) continue;
+    cost += listing_cost(entry.size());
+    if (cost > kListingBudget) {
+      listing.kept = false;
+      listing.entries = {};
+      continue;
+    }
+    listing.entries.emplace(capitals(entry), entry);
+  }
+  closedir(stream);
+  // The time from before the read: a change made while it was read shows at the next look. A
+  // directory too large to keep is read again for each name.
+  listing.mtime = st.st_mtim;
+  if (listing.kept || !keep_it) {
+    if (seen.size() >= 64) seen.clear();
+    seen.push_back(std::move(listing));
   }
   std::sort(found.begin(), found.end());
   return found;
@@ -122,14 +127,14 @@ void note_written(int dir, const struct stat& held, std::string_view entry) {
   // Only a directory whose listing is kept is looked at again.
   std::vector<Listing>& seen = listings();
   if (std::none_of(seen.begin(), seen.end(), [&](const Listing& l) {
-        return l.device == held.st_dev && l.inode == held.st_ino;
+        return l.kept && l.device == held.st_dev && l.inode == held.st_ino;
       }))
     return;
   struct stat st {};
   if (!current_stat(dir, st)) return;
   const std::string key = capitals(entry);
   for (Listing& l : seen) {
-    if (l.device != st.st_dev || l.inode != st.st_ino) continue;
+    if (!l.kept || l.device != st.st_dev || l.inode != st.st_ino) continue;
     const auto [first, last] = l.entries.equal_range(key);
     if (std::none_of(first, last, [&](const auto& e) { return e.second == entry; }))
       l.entries.emplace(key, entry);
