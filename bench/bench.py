@@ -88,7 +88,8 @@ def main():
         with open(f"{work}/FORMATTED.INP", "wb") as f:
             f.write(re.sub(rb"%([A-Za-z0-9_#]+)%", rb"%\1:>12%", dense))
         cases = [("plain", "PLAIN.INP", 1, ""), ("dense", "DENSE.INP", 1, ""),
-                 ("formatted", "FORMATTED.INP", 1, "/F "), ("long", "LONG.INP", 1, ""),
+                 ("formatted", "FORMATTED.INP", 1, "/F "), ("formats", "FORMATS.INP", 1, "/F "),
+                 ("long", "LONG.INP", 1, ""),
                  ("typical", "TYPICAL.INP", 200, ""),
                  ("dense /A", "DENSE.INP", 1, "/A "), ("coloured", "COLOURED.INP", 1, ""),
                  ("colour /A", "COLOURED.INP", 1, "/A "),

@@ -74,6 +74,20 @@ def coloured_line():
 
 write("COLOURED", 16 << 20, coloured_line)
 
+# Formats, for /F: 3-4 a line, each of a few kinds, as screens use them.
+formats = ("%NAME:<20%", "%SL:>3%", "%CITY:^16%", "%LOGONS:*>5%", "%PNAME:<24%", "%STATE:<2%",
+           "%ULK:>8%", "%RATIO:.2f%", "%SYSTEMNAME:^30%", "%AGE:>3%")
+
+
+def formats_line():
+    parts = text_line(40).split(" ")
+    for f in rng.sample(formats, rng.choice((3, 4))):
+        parts.insert(rng.randrange(len(parts) + 1), f)
+    return " ".join(parts)
+
+
+write("FORMATS", 16 << 20, formats_line)
+
 # The host's own language, shown with /A: |@ codes and |{...} expressions, 3-4 a line (none of
 # the clock's, so that the runs do not differ).
 host_codes = ("|@N", "|@S", "|@C", "|@l", "|@A", "|@R", "|{user.name}", "|{bbs.name}",

@@ -182,12 +182,29 @@ void FormattedWay::append_laid(const Laid& laid, std::string& out) const {
 // with a format in the line (`in_line`: 16 bytes may be read from it) in two compares.
 TOLVEK_INLINE bool FormattedWay::take_format(std::string_view format, bool in_line) {
   bool same = false;
+  KnownFormat* known = nullptr;
   if (in_line && format.size() <= 16) {
     std::uint64_t w[2];
     std::memcpy(w, format.data(), 16);
-    same = format.size() == last_format_.size() &&
-           (w[0] & kFirstBytes[format.size()][0]) == last_words_[0] &&
-           (w[1] & kFirstBytes[format.size()][1]) == last_words_[1];
+    w[0] &= kFirstBytes[format.size()][0];
+    w[1] &= kFirstBytes[format.size()][1];
+    same = format.size() == last_format_.size() && w[0] == last_words_[0] && w[1] == last_words_[1];
+    if (!same) {
+      // One of the formats seen before: taken as it was parsed.
+      const std::uint64_t h =
+          (w[0] ^ (w[1] * 0x9E3779B97F4A7C15u) ^ format.size()) * 0xFF51AFD7ED558CCDu;
+      known = &known_formats_[h >> 58];
+      if (known->size == format.size() && known->words[0] == w[0] && known->words[1] == w[1]) {
+        last_format_ok_ = known->ok;
+        last_value_format_ = known->format;
+        last_simple_[0] = known->simple[0];
+        last_simple_[1] = known->simple[1];
+        last_format_.assign(format);
+        last_words_[0] = w[0];
+        last_words_[1] = w[1];
+        return last_format_ok_;
+      }
+    }
   } else {
     same = same_text(format, last_format_);
   }
@@ -201,6 +218,13 @@ TOLVEK_INLINE bool FormattedWay::take_format(std::string_view format, bool in_li
     char bytes[16] = {};
     std::memcpy(bytes, format.data(), std::min<std::size_t>(format.size(), 16));
     std::memcpy(last_words_, bytes, 16);
+    if (known != nullptr) {
+      *known = {{last_words_[0], last_words_[1]},
+                static_cast<std::uint8_t>(format.size()),
+                last_format_ok_,
+                {last_simple_[0], last_simple_[1]},
+                last_value_format_};
+    }
   }
   return last_format_ok_;
 }

@@ -70,6 +70,16 @@ class FormattedWay {
   bool last_simple_[2] = {true, true};  // Laid::simple with the last format, for texts, numbers
   ValueFormat whole_;                   // a number's format without its precision
   bool last_format_ok_ = true;          // the empty format: the value as it stands
+  // The formats of up to 16 bytes parsed so far, by their bytes: a screen has a few distinct
+  // ones, each parsed once a run.
+  struct KnownFormat {
+    std::uint64_t words[2] = {0, 0};
+    std::uint8_t size = 0xFF;  // none yet
+    bool ok = false;
+    bool simple[2] = {true, true};
+    ValueFormat format;
+  };
+  std::array<KnownFormat, 64> known_formats_{};
   std::string value_, out_, formatted_;
 };
 
