@@ -18,10 +18,34 @@ const char* find_byte(const char* p, const char* end, char c) {
 // reading and writing as DOS text would give back unchanged. Put another way, each byte is an
 // LF exactly when the byte before it is a CR (none before the first), and the last is no CR:
 // the LFs of 16 bytes stand where the CRs of the 16 bytes one before them do, 64 bytes a test.
+#if defined(TOLVEK_WIDE_SCAN)
+// The same test 32 bytes at a time, 128 a test, where the processor has AVX2: the start of what
+// it has checked is handed back for the narrow test to finish.
+__attribute__((target("avx2"))) inline __m256i differ(const char* q) {
+  const __m256i lf = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)),
+                                       _mm256_set1_epi8('\n'));
+  const __m256i cr = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q - 1)),
+                                       _mm256_set1_epi8('\r'));
+  return _mm256_xor_si256(lf, cr);
+}
+
+__attribute__((target("avx2"))) const char* dos_text_prefix_avx2(const char* at, const char* end) {
+  for (; end - at >= 128; at += 128) {
+    const __m256i d = _mm256_or_si256(_mm256_or_si256(differ(at), differ(at + 32)),
+                                      _mm256_or_si256(differ(at + 64), differ(at + 96)));
+    if (!_mm256_testz_si256(d, d)) return nullptr;
+  }
+  return at;
+}
+#endif
+
 bool is_dos_text(const char* p, const char* end) {
   if (p == end) return true;
   if (*p == '\n') return false;
   const char* at = p + 1;
+#if defined(TOLVEK_WIDE_SCAN)
+  if (wide_scans() && (at = dos_text_prefix_avx2(at, end)) == nullptr) return false;
+#endif
   const auto differ = [](const char* q) { return byte_hits<'\n'>(q) ^ byte_hits<'\r'>(q - 1); };
   for (; end - at >= 64; at += 64) {
     if (any(differ(at) | differ(at + 16) | differ(at + 32) | differ(at + 48))) return false;

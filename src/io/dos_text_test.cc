@@ -82,19 +82,25 @@ TEST(DosText, TellsDosTextByTheDefinition) {
     return t.empty() || t.back() != '\r';
   };
   std::string base;
-  while (base.size() < 200) base += "line of text\r\n";
-  for (std::size_t size : {2u, 15u, 16u, 17u, 63u, 64u, 65u, 66u, 129u, 200u}) {
-    for (std::size_t at = 0; at + 1 < size; ++at) {
-      for (char c : {'\r', '\n', 'x'}) {
-        std::string text = base.substr(0, size - 1) + "\n";
-        text[at] = c;
-        auto f = memory_file(text);
-        DosTextReader r(*f, 512);
-        const auto [lines, as_dos_text] = r.whole_lines_without('%');
-        EXPECT_EQ(as_dos_text, dos(lines)) << size << " " << at << " " << int{c};
+  while (base.size() < 300) base += "line of text\r\n";
+  // Both ways: 32 bytes at a time where the processor has AVX2, and 16.
+  const bool wide = wide_scans();
+  for (const bool w : {wide, false}) {
+    wide_scans() = w;
+    for (std::size_t size : {2u, 15u, 16u, 17u, 63u, 64u, 65u, 66u, 129u, 200u, 257u, 300u}) {
+      for (std::size_t at = 0; at + 1 < size; ++at) {
+        for (char c : {'\r', '\n', 'x'}) {
+          std::string text = base.substr(0, size - 1) + "\n";
+          text[at] = c;
+          auto f = memory_file(text);
+          DosTextReader r(*f, 512);
+          const auto [lines, as_dos_text] = r.whole_lines_without('%');
+          EXPECT_EQ(as_dos_text, dos(lines)) << size << " " << at << " " << int{c} << " " << w;
+        }
       }
     }
   }
+  wide_scans() = wide;
 }
 
 // The whole lines buffered, as they stand, reading on once when the first is not wholly

@@ -167,13 +167,23 @@ __attribute__((target("avx2"))) const char* find_any_of_avx2(const char* p, cons
 }
 #endif
 
-// The same over a long stretch, 32 bytes at a time where the processor has AVX2 (asked once a
-// run); the answer is find_any_of's.
+// Whether the wide scans (32 bytes at a time) are used: where the processor has AVX2, asked once
+// a run. Tests turn them off to check the narrow way on every machine; the answers are the same.
+inline bool& wide_scans() {
+#if defined(TOLVEK_WIDE_SCAN)
+  static bool on = has_avx2();
+#else
+  static bool on = false;
+#endif
+  return on;
+}
+
+// The same over a long stretch, 32 bytes at a time where the wide scans are used; the answer
+// is find_any_of's.
 template <char... Bytes>
 const char* find_any_of_wide(const char* p, const char* end) {
 #if defined(TOLVEK_WIDE_SCAN)
-  static const bool avx2 = has_avx2();
-  if (avx2) return find_any_of_avx2<Bytes...>(p, end);
+  if (wide_scans()) return find_any_of_avx2<Bytes...>(p, end);
 #endif
   return find_any_of<Bytes...>(p, end);
 }

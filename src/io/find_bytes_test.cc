@@ -51,7 +51,7 @@ TEST(FindBytes, MasksAndFindsAgreeWithAPlainLoop) {
 // Every byte value, at every place of a block: the run stops at the first byte that is no name
 // byte, and both ways agree.
 // The wide scan (32 bytes at a time where the processor has AVX2) finds what the narrow one
-// finds, at every length and place.
+// finds, at every length and place; turned off, it is the narrow one.
 TEST(FindBytes, WideScanFindsTheSame) {
   std::string text(300, 'x');
   for (std::size_t size = 0; size <= text.size(); size += 7) {
