@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/compiler.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -132,7 +134,7 @@ inline std::size_t name_run(const char* p) {
 
 // The first byte in [p, end) that is one of `Bytes`, or `end` when there is none.
 template <char... Bytes>
-const char* find_any_of(const char* p, const char* end) {
+TOLVEK_INLINE const char* find_any_of(const char* p, const char* end) {
   for (; end - p >= static_cast<std::ptrdiff_t>(kByteBlock); p += kByteBlock) {
     if (const unsigned mask = byte_mask<Bytes...>(p); mask != 0) return p + std::countr_zero(mask);
   }

@@ -298,6 +298,36 @@ std::size_t ColourRenderer::language_code(const char* q, const char* end, Values
   return static_cast<std::size_t>(close - q) + 1;
 }
 
+TOLVEK_INLINE std::size_t ColourRenderer::colour_code(const char* q, char*& out) {
+  const char c1 = q[1], c2 = q[2];
+  if (*q == kHeart) {
+    if (is_line_end(c1)) return 0;
+    if (c1 >= ' ' && c1 <= '~') {
+      const int n = c1 - '0';
+      out =
+          system_colour(n >= 0 && n <= 9 ? colours_.colours[static_cast<std::size_t>(n)] : 7, out);
+    }
+    return 2;  // any other character is dropped with the code
+  }
+  if (*q != '|') return 0;
+  if (is_digit(c1)) {
+    const auto first = static_cast<unsigned>(c1 - '0');
+    if (is_digit(c2)) {
+      out = pipe_colour(first * 10 + static_cast<unsigned>(c2 - '0'), out);
+      return 3;
+    }
+    out = pipe_colour(first, out);
+    return 2;
+  }
+  if (c1 != '#') return 0;
+  if (is_digit(c2)) {
+    out = system_colour(colours_.colours[static_cast<std::size_t>(c2 - '0')], out);
+    return 3;
+  }
+  out = system_colour(colours_.colours[0], out);
+  return 2;
+}
+
 std::size_t ColourRenderer::code(const char* q, const char* end, Values& values, bool more,
                                  RenderBuffer& buf, char*& out, int depth) {
   const std::size_t size = static_cast<std::size_t>(end - q);
@@ -403,6 +433,15 @@ const char* ColourRenderer::render_bytes(const char* p, const char* end, Values&
       *out++ = '\n';
       p = q + 1;
       continue;
+    }
+    // The colour codes, by far the most of all, on the spot; the rest (a code cut by the end of
+    // the bytes, ESC, the host's language, a '|' of no code) by code().
+    if (end - q >= 3) {
+      out = buf.room(out, 32);
+      if (const std::size_t took = colour_code(q, out); took != 0) {
+        p = q + took;
+        continue;
+      }
     }
     const std::size_t took = code(q, end, values, more, buf, out, depth);
     if (took == 0) return q;

@@ -94,6 +94,7 @@ class ColourRenderer {
   // (`more`) could change it.
   std::size_t code(const char* q, const char* end, Values& values, bool more, RenderBuffer& buf,
                    char*& out, int depth);
+  std::size_t colour_code(const char* q, char*& out);  // 3 bytes there; 0 for no colour code
   std::size_t language_code(const char* q, const char* end, Values& values, bool more,
                             RenderBuffer& buf, char*& out, int depth);
   std::size_t escape(const char* q, const char* end, bool more, RenderBuffer& buf, char*& out);
