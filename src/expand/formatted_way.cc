@@ -181,52 +181,56 @@ void FormattedWay::append_laid(const Laid& laid, std::string& out) const {
 // formats: the last one is kept parsed, and a short one in two words as well, to be compared
 // with a format in the line (`in_line`: 16 bytes may be read from it) in two compares.
 TOLVEK_INLINE bool FormattedWay::take_format(std::string_view format, bool in_line) {
-  bool same = false;
-  KnownFormat* known = nullptr;
   if (in_line && format.size() <= 16) {
     std::uint64_t w[2];
     std::memcpy(w, format.data(), 16);
     w[0] &= kFirstBytes[format.size()][0];
     w[1] &= kFirstBytes[format.size()][1];
-    same = format.size() == last_format_.size() && w[0] == last_words_[0] && w[1] == last_words_[1];
-    if (!same) {
-      // One of the formats seen before: taken as it was parsed.
-      const std::uint64_t h =
-          (w[0] ^ (w[1] * 0x9E3779B97F4A7C15u) ^ format.size()) * 0xFF51AFD7ED558CCDu;
-      known = &known_formats_[h >> 58];
-      if (known->size == format.size() && known->words[0] == w[0] && known->words[1] == w[1]) {
-        last_format_ok_ = known->ok;
-        last_value_format_ = known->format;
-        last_simple_[0] = known->simple[0];
-        last_simple_[1] = known->simple[1];
-        last_format_.assign(format);
-        last_words_[0] = w[0];
-        last_words_[1] = w[1];
-        return last_format_ok_;
-      }
-    }
-  } else {
-    same = same_text(format, last_format_);
+    if (format.size() == last_format_.size() && w[0] == last_words_[0] && w[1] == last_words_[1])
+      return last_format_ok_;
+    return take_other_format(format, w);
   }
-  if (!same) {
-    const std::optional<ValueFormat> parsed = parse_value_format(format);
-    last_format_ok_ = parsed.has_value();
-    last_value_format_ = parsed.value_or(ValueFormat{});
-    last_simple_[0] = simple_layout(last_value_format_, false);
-    last_simple_[1] = simple_layout(last_value_format_, true);
-    last_format_.assign(format);
-    char bytes[16] = {};
-    std::memcpy(bytes, format.data(), std::min<std::size_t>(format.size(), 16));
-    std::memcpy(last_words_, bytes, 16);
-    if (known != nullptr) {
-      *known = {{last_words_[0], last_words_[1]},
-                static_cast<std::uint8_t>(format.size()),
-                last_format_ok_,
-                {last_simple_[0], last_simple_[1]},
-                last_value_format_};
-    }
-  }
+  if (!same_text(format, last_format_)) parse_format(format, nullptr);
   return last_format_ok_;
+}
+
+// A short format other than the last: one seen before is taken as it was parsed.
+bool FormattedWay::take_other_format(std::string_view format, const std::uint64_t (&w)[2]) {
+  const std::uint64_t h =
+      (w[0] ^ (w[1] * 0x9E3779B97F4A7C15u) ^ format.size()) * 0xFF51AFD7ED558CCDu;
+  KnownFormat& known = known_formats_[h >> 58];
+  if (known.size == format.size() && known.words[0] == w[0] && known.words[1] == w[1]) {
+    last_format_ok_ = known.ok;
+    last_value_format_ = known.format;
+    last_simple_[0] = known.simple[0];
+    last_simple_[1] = known.simple[1];
+    last_format_.assign(format);
+    last_words_[0] = w[0];
+    last_words_[1] = w[1];
+    return last_format_ok_;
+  }
+  parse_format(format, &known);
+  return last_format_ok_;
+}
+
+// Parses the format as the last one, and keeps it in `known` where given.
+void FormattedWay::parse_format(std::string_view format, KnownFormat* known) {
+  const std::optional<ValueFormat> parsed = parse_value_format(format);
+  last_format_ok_ = parsed.has_value();
+  last_value_format_ = parsed.value_or(ValueFormat{});
+  last_simple_[0] = simple_layout(last_value_format_, false);
+  last_simple_[1] = simple_layout(last_value_format_, true);
+  last_format_.assign(format);
+  char bytes[16] = {};
+  std::memcpy(bytes, format.data(), std::min<std::size_t>(format.size(), 16));
+  std::memcpy(last_words_, bytes, 16);
+  if (known != nullptr) {
+    *known = {{last_words_[0], last_words_[1]},
+              static_cast<std::uint8_t>(format.size()),
+              last_format_ok_,
+              {last_simple_[0], last_simple_[1]},
+              last_value_format_};
+  }
 }
 
 // The macro's value and its layout as the text after its colon says; false for a text that is

@@ -53,6 +53,9 @@ class FormattedWay {
   void append_laid(const Laid& laid, std::string& out) const;
   char* put_laid(char* to, const Laid& laid, std::size_t size) const;
   bool take_format(std::string_view format, bool in_line);
+  struct KnownFormat;
+  bool take_other_format(std::string_view format, const std::uint64_t (&words)[2]);
+  void parse_format(std::string_view format, KnownFormat* known);
   bool lay_decimals(std::size_t macro, const ValueFormat& format, Laid& laid);
   bool lay_clock(std::size_t macro, std::string_view after_colon, bool has_colon, bool in_line,
                  Laid& laid);
