@@ -59,10 +59,12 @@ class FixedValues {
   std::array<bool, kMacroCount> fixed_{};
 };
 
-// The string's text, read past as a fixed value is: 16 bytes after it may be read.
+// The string's text, read past as a fixed value is: 16 bytes after it may be read. They are
+// the string's own (zeros appended), not capacity it happens to have; the view is the text.
 inline std::string_view padded(std::string& s) {
-  s.reserve(s.size() + FixedValues::kPadding);
-  return s;
+  const std::size_t size = s.size();
+  s.append(FixedValues::kPadding, '\0');
+  return {s.data(), size};
 }
 
 }  // namespace tolvek

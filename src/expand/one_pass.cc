@@ -118,7 +118,7 @@ void OnePassScanner::take_values(const std::uint64_t (&look_up)[2]) {
       std::string& value = taken_[macro];
       value.assign(values_.value(macro));  // into the room it has, padding included
       macros_[macro].value = padded(value);
-      longest_value_ = std::max(longest_value_, value.size());
+      longest_value_ = std::max(longest_value_, macros_[macro].value.size());
     }
   }
 }
