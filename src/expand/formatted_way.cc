@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -25,7 +26,8 @@ bool same_text(std::string_view a, std::string_view b) {
   return true;
 }
 
-// By length n: the first n bytes of two words.
+// By length n: the first n bytes of two words (their low bytes: a little-endian machine's).
+static_assert(std::endian::native == std::endian::little, "format words assume little-endian");
 constexpr std::array<std::array<std::uint64_t, 2>, 17> kFirstBytes = [] {
   std::array<std::array<std::uint64_t, 2>, 17> masks{};
   for (std::size_t n = 0; n <= 16; ++n) {

@@ -31,6 +31,10 @@ struct Words {
 };
 static_assert(kLongestKeyword < sizeof(Words), "a keyword and its '%' fit in the two words");
 
+// The masks keep a word's first bytes as its low ones: the word tricks hold on a little-endian
+// machine only.
+static_assert(std::endian::native == std::endian::little, "keyword words assume little-endian");
+
 // By stretch length n: the first min(n, 8) bytes of a word, bit 5 cleared (case folded).
 constexpr std::uint64_t folded_mask(std::size_t n) {
   const std::uint64_t bytes = n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
