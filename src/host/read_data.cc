@@ -14,17 +14,17 @@ namespace {
 // Reads up to n bytes from the file's current position; short at the end of the file, none on
 // a read error.
 std::optional<std::vector<std::uint8_t>> read_up_to(ReadFile& file, std::size_t n) {
-  std::vector<std::uint8_t> bytes(n);
+  // Read into bytes left unset (a record is a few kilobytes, read whole), then kept as read.
+  const std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[n]);
   std::size_t got = 0;
   while (got < n) {
     const std::optional<std::size_t> r =
-        file.read(reinterpret_cast<char*>(bytes.data()) + got, n - got);
+        file.read(reinterpret_cast<char*>(bytes.get()) + got, n - got);
     if (!r) return std::nullopt;
     if (*r == 0) break;
     got += *r;
   }
-  bytes.resize(got);
-  return bytes;
+  return std::vector<std::uint8_t>(bytes.get(), bytes.get() + got);
 }
 
 std::optional<std::string> read_config_json(FileSystem& fs) {
