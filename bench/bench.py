@@ -126,15 +126,17 @@ def main():
                             open(f"{work}/OUT.{peer.upper()}", "rb").read())
                     print(f"{name:9} outputs of tolvek and {peer} {'are the same' if same else 'DIFFER'}")
         if args.callgrind:
-            print(f"\n{'template':9} {'tool':7} {'instructions':>14} {'a byte':>7}")
+            # Instructions a byte: the run less an empty template's run with the same options,
+            # so that start-up does not count.
+            open(f"{work}/EMPTY.INP", "w").close()
+            print(f"\n{'template':11} {'tool':7} {'instructions':>14} {'a byte':>7}")
             builds = {"tolvek": tolvek, **({"base": args.baseline} if args.baseline else {})}
             for name, inp, loops, flags in cases:
                 size = os.path.getsize(f"{work}/{inp}")
                 for t, binary in builds.items():
-                    if t == "base" and "/A" in flags:
-                        continue
                     n = instructions(f"{binary} {flags}/I:{inp} /O:OUT.CG", work)
-                    print(f"{name:9} {t:7} {n:14,d} {n / size:7.2f}")
+                    empty = instructions(f"{binary} {flags}/I:EMPTY.INP /O:OUT.CG", work)
+                    print(f"{name:11} {t:7} {n:14,d} {(n - empty) / size:7.2f}")
         # The system calls of one run on the 3 KB screen with an existing output: start-up cost,
         # which the board pays on every logon (strace -c -f, where strace is installed).
         if shutil.which("strace"):
