@@ -26,8 +26,9 @@ constexpr const char* kUsage =
     "do). Bytes the caller does not see as characters, a SAUCE record without its Ctrl-Z. Exit\n"
     "status 1 with findings, 0 without, 2 on a usage or read error. --format checks formatted\n"
     "templates (tolvek /F): names that are no macro and formats that are malformed. --ansi\n"
-    "checks templates the chain shows with /A: colour codes typed as text (^C1) and heart\n"
-    "codes that take an escape with them too.\n";
+    "checks templates the chain shows with /A: colour codes typed as text (^C1), heart\n"
+    "codes that take an escape with them, and the host's own language: what only the host\n"
+    "knows (|@W), what stays as written (an unknown attribute, an unclosed |{), a byte 0x0F.\n";
 
 int usage(const std::string& what) {
   return tolvek::usage_error("tolvek-lint", what, kUsage);
