@@ -79,14 +79,15 @@ formats = ("%NAME:<20%", "%SL:>3%", "%CITY:^16%", "%LOGONS:*>5%", "%PNAME:<24%",
            "%ULK:>8%", "%RATIO:.2f%", "%SYSTEMNAME:^30%", "%AGE:>3%")
 
 
-def formats_line():
+def line_with(codes):
+    # Three or four of the codes between the words of a line.
     parts = text_line(40).split(" ")
-    for f in rng.sample(formats, rng.choice((3, 4))):
-        parts.insert(rng.randrange(len(parts) + 1), f)
+    for code in rng.sample(codes, rng.choice((3, 4))):
+        parts.insert(rng.randrange(len(parts) + 1), code)
     return " ".join(parts)
 
 
-write("FORMATS", 16 << 20, formats_line)
+write("FORMATS", 16 << 20, lambda: line_with(formats))
 
 # The host's own language, shown with /A: |@ codes and |{...} expressions, 3-4 a line (none of
 # the clock's, so that the runs do not differ).
@@ -95,11 +96,4 @@ host_codes = ("|@N", "|@S", "|@C", "|@l", "|@A", "|@R", "|{user.name}", "|{bbs.n
               "|{yesno \"user.ansi\"}")
 
 
-def language_line():
-    parts = text_line(40).split(" ")
-    for code in rng.sample(host_codes, rng.choice((3, 4))):
-        parts.insert(rng.randrange(len(parts) + 1), code)
-    return " ".join(parts)
-
-
-write("LANGUAGE", 16 << 20, language_line)
+write("LANGUAGE", 16 << 20, lambda: line_with(host_codes))

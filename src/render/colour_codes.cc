@@ -349,43 +349,21 @@ std::size_t ColourRenderer::code(const char* q, const char* end, Values& values,
                                   (language_ && (q[1] == '@' || q[1] == '{' || q[1] == '['))))))
     return 0;
   const char c1 = size > 1 ? q[1] : '\0';
-  const char c2 = size > 2 ? q[2] : '\0';
-  if (c0 == '|') {
-    if (is_digit(c1)) {
-      const auto first = static_cast<unsigned>(c1 - '0');
-      if (is_digit(c2)) {
-        out = pipe_colour(first * 10 + static_cast<unsigned>(c2 - '0'), out);
-        return 3;
-      }
-      out = pipe_colour(first, out);
-      return 2;
-    }
-    if (c1 == '#') {
-      if (is_digit(c2)) {
-        out = system_colour(colours_.colours[static_cast<std::size_t>(c2 - '0')], out);
-        return 3;
-      }
-      out = system_colour(colours_.colours[0], out);
-      return 2;
-    }
-    if (language_ && (c1 == '@' || c1 == '{' || c1 == '[') && !values.holds(q)) {
-      const std::size_t took = language_code(q, end, values, more, buf, out, depth);
-      if (took != 1) return took;
-    }
-    out = buf.room(out, 1);
-    *out++ = '|';  // no code: the '|' as it stands
-    return 1;
-  }
-  // A heart code.
-  if (size < 2 || is_line_end(c1)) {
+  if (c0 == kHeart && (size < 2 || is_line_end(c1))) {
     *out++ = kHeart;  // cut off by the line end: as it stands
     return 1;
   }
-  if (c1 >= ' ' && c1 <= '~') {
-    const int n = c1 - '0';
-    out = system_colour(n >= 0 && n <= 9 ? colours_.colours[static_cast<std::size_t>(n)] : 7, out);
+  // The colour codes as the renderer's loop takes them, their missing bytes as none.
+  const char bytes[3] = {c0, c1, size > 2 ? q[2] : '\0'};
+  if (const std::size_t took = colour_code(bytes, out); took != 0) return took;
+  // What is left begins with '|': the host's language, or the '|' as it stands.
+  if (language_ && (c1 == '@' || c1 == '{' || c1 == '[') && !values.holds(q)) {
+    const std::size_t took = language_code(q, end, values, more, buf, out, depth);
+    if (took != 1) return took;
   }
-  return 2;  // any other character is dropped with the code
+  out = buf.room(out, 1);
+  *out++ = '|';
+  return 1;
 }
 
 namespace {
