@@ -57,7 +57,7 @@ class Expander {
   // Formatted templates (/F): whole lines, every occurrence, formats after a colon. The
   // formatter is built the first time it is asked for.
   void set_formatted(bool on);
-  bool formatted() const { return formatted_ != nullptr && use_formatted_; }
+  bool formatted() const { return use_formatted_; }
 
  private:
   std::unique_ptr<HostValues> host_values_;  // when the values are the board's
@@ -66,7 +66,7 @@ class Expander {
   OnePassScanner one_pass_;
   FullRules full_rules_;
   ValueContext ctx_;
-  std::unique_ptr<FormattedWay> formatted_;
+  std::unique_ptr<FormattedWay> formatted_;  // built by set_formatted(true)
   bool use_formatted_ = false;
   Counts counts_;
   std::vector<std::uint32_t> percents_;

@@ -261,7 +261,6 @@ inline constexpr std::array<Macro, kMacroCount> kMacros = []() consteval {
 }();
 // clang-format on
 
-// The longest keyword of the list.
 // The macro of a name, at compile time: a name the table lacks fails the build.
 consteval const Macro& macro_named(std::string_view name) {
   for (const Macro& m : kMacros)
@@ -269,6 +268,7 @@ consteval const Macro& macro_named(std::string_view name) {
   throw "unknown macro";
 }
 
+// The longest keyword of the list.
 inline constexpr std::size_t kLongestKeyword = [] {
   std::size_t longest = 0;
   for (const Macro& m : kMacros)

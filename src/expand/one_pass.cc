@@ -57,7 +57,6 @@ OnePassScanner::OnePassScanner(const FixedValues& fixed, MacroValues& values)
     e.name_size = static_cast<std::uint8_t>(kMacros[i].name.size());
     e.value = fixed.value(i);
     looked_up_[i] = !fixed.fixed(i);
-    fixed_[i] = fixed.fixed(i);
     // The clock's values never hold a '%'; a caller's typed text is never searched. The lines
     // expand_lines takes are written as they stand, so it takes no value with a line feed.
     if (i < kFirstDiskMacro &&
@@ -200,8 +199,8 @@ std::size_t OnePassScanner::expand_lines(std::string_view lines, DosTextWriter& 
   if (out.marks_only_coded() && !coded_known_) {
     for (std::size_t i = 0; i < kMacroCount; ++i) {
       const std::string_view v = macros_[i].value;
-      any_coded_ =
-          any_coded_ || (fixed_[i] && DosTextWriter::holds_codes(v.data(), v.data() + v.size()));
+      any_coded_ = any_coded_ ||
+                   (!looked_up_[i] && DosTextWriter::holds_codes(v.data(), v.data() + v.size()));
     }
     coded_known_ = true;
   }

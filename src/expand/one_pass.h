@@ -110,7 +110,6 @@ class OnePassScanner {
   Slots whole_slots_{};            // the macros expand_lines may take
   std::size_t longest_value_ = 0;  // of the values expand_lines may take
   // Whether a fixed value may hold codes ('|' or 0x0F; the others never do), once asked.
-  std::array<bool, kMacroCount> fixed_{};
   bool coded_known_ = false, any_coded_ = false;
   static_assert(kMacroCount <= 128, "two 64-bit words hold a bit for each macro");
   std::array<bool, kMacroCount> looked_up_{};  // the macros whose values are taken for each line

@@ -8,16 +8,6 @@
 
 namespace tolvek {
 
-namespace {
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
-
 std::vector<std::string> computer_types_from_ini(std::string_view ini) {
   std::vector<std::string> types;
   bool in_section = false;
@@ -25,7 +15,7 @@ std::vector<std::string> computer_types_from_ini(std::string_view ini) {
     const std::size_t nl = ini.find('\n');
     std::string_view line = ini.substr(0, nl);
     ini.remove_prefix(nl == std::string_view::npos ? ini.size() : nl + 1);
-    line = trimmed(line.substr(0, line.find(';')));  // a ';' starts a comment
+    line = trim(line.substr(0, line.find(';')));  // a ';' starts a comment
     if (line.empty()) continue;
     if (line.front() == '[') {
       in_section = equal_ignoring_case(line, "[CTYPES]");
@@ -33,7 +23,7 @@ std::vector<std::string> computer_types_from_ini(std::string_view ini) {
     }
     if (!in_section) continue;
     const std::size_t eq = line.find('=');
-    const std::string_view key = trimmed(line.substr(0, eq));
+    const std::string_view key = trim(line.substr(0, eq));
     constexpr std::string_view kKey = "COMP_TYPE[";
     if (eq == std::string_view::npos || key.size() <= kKey.size() + 1 || key.back() != ']' ||
         !equal_ignoring_case(key.substr(0, kKey.size()), kKey))
@@ -43,7 +33,7 @@ std::vector<std::string> computer_types_from_ini(std::string_view ini) {
       continue;
     const std::size_t n = static_cast<std::size_t>(decimal16(digits));
     if (types.size() <= n) types.resize(n + 1);
-    types[n] = std::string(trimmed(line.substr(eq + 1)));
+    types[n] = std::string(trim(line.substr(eq + 1)));
   }
   return types;
 }

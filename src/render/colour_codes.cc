@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "base/compiler.h"
 #include "io/find_bytes.h"
 #include "render/host_language.h"
@@ -17,9 +18,6 @@ constexpr char kEscape = 0x1B;
 // The user record's terminal flags (sysstatus).
 constexpr std::uint32_t kTakesAnsi = 0x1, kTakesColour = 0x2;
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
 bool is_line_end(char c) {
   return c == '\r' || c == '\n';
 }

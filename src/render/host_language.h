@@ -43,7 +43,6 @@ class HostLanguage {
   // The value of user.NAME or bbs.NAME.
   Attribute attribute(std::string_view object, std::string_view name) const;
 
-  bool ansi() const { return ctx_.ansi; }
   // The caller's screen height: a cursor position goes no lower.
   int screen_lines() const;
 

@@ -256,10 +256,12 @@ void check_line(const std::vector<std::string>& pieces, std::size_t line, PieceC
 }  // namespace
 
 namespace {
-// The text without its colour codes, as the host's display takes them out of it.
-std::string without_codes(std::string_view line) {
+// The text without its colour codes, as the host's display takes them out of it; with the
+// host's language, as a terminal that takes ANSI is sent it under /A (the cursor codes move).
+std::string without_codes(std::string_view line, const HostLanguage* language = nullptr) {
   std::string text;
-  ColourRenderer codes(CallerColours{});
+  ColourRenderer codes(
+      language ? CallerColours{{7, 7, 7, 7, 7, 7, 7, 7, 7, 7}, true} : CallerColours{}, language);
   codes.render(line, text);
   codes.finish(text);
   return text;
@@ -279,18 +281,6 @@ LineLayout layout_of_text(std::string_view text, std::size_t columns, WrapRule w
   // blank row, found on its own).
   const bool fills = edged.just_wrapped();
   return {open.reach(), edged.wraps() - (fills ? 1 : 0), edged.cut_moves(), fills};
-}
-}  // namespace
-
-namespace {
-// The text as the caller sees it under /A: codes and the host's language shown, as a terminal
-// that takes ANSI gets them (the cursor codes move).
-std::string shown_with(std::string_view line, const HostLanguage& language) {
-  std::string text;
-  ColourRenderer codes(CallerColours{{7, 7, 7, 7, 7, 7, 7, 7, 7, 7}, true}, &language);
-  codes.render(line, text);
-  codes.finish(text);
-  return text;
 }
 }  // namespace
 
@@ -340,10 +330,7 @@ void ScreenCheck::check(const std::vector<std::string>& pieces, std::size_t line
   const std::size_t row = screen_.grid_row() + 1;
   // The screen goes on as the caller sees it: codes taken out (the host's language shown), CR
   // LF at each line end.
-  const auto text_of = [this](std::string_view s) {
-    return language_ ? shown_with(s, *language_) : without_codes(s);
-  };
-  const std::string shown_text = text_of(shown);
+  const std::string shown_text = without_codes(shown, language_);
   std::string text = shown_text;
   for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) {
     if (at == 0 || text[at - 1] != '\r') {
@@ -364,7 +351,7 @@ void ScreenCheck::check(const std::vector<std::string>& pieces, std::size_t line
   const std::string where = " (screen row " + std::to_string(row) + ")";
   const std::string wide = std::to_string(columns_);
   // Beside the board's values, what the widest a caller's record can give makes of the line.
-  const std::size_t most = layout_of_text(text_of(widest), columns_, wrap_).width;
+  const std::size_t most = layout_of_text(without_codes(widest, language_), columns_, wrap_).width;
   const std::string at_most =
       most > expanded.width ? "; " + std::to_string(most) + " with the widest values" : "";
   // Art that relies on the wrap wraps without its macros too: only what the expansion adds is
