@@ -1,6 +1,6 @@
 #include "expand/engine.h"
 
-#include "io/find_bytes.h"
+#include "base/find_bytes.h"
 
 namespace tolvek {
 
@@ -24,7 +24,7 @@ void Expander::set_formatted(bool on) {
   if (on && !formatted_) formatted_ = std::make_unique<FormattedWay>(ctx_, fixed_, values_);
 }
 
-std::size_t Expander::expand_lines(std::string_view lines, DosTextWriter& out) {
+std::size_t Expander::expand_lines(PaddedText lines, DosTextWriter& out) {
   if (formatted()) return formatted_->expand_lines(lines, out, counts_.whole_lines);
   return one_pass_.expand_lines(lines, out, counts_.whole_lines);
 }
@@ -36,7 +36,8 @@ void Expander::expand(std::string& line, std::vector<ValueSpan>* values) {
   }
   const std::size_t count = positions_of<'%'>(line.data(), line.size(), percents_);
   if (count < 2) return;  // no stretch: nothing to replace
-  if (one_pass_.take_piece(line.data(), line.data() + line.size(), percents_.data(), count)) {
+  padded_line_.assign(line);  // read as a line of the read buffer is
+  if (one_pass_.take_piece(padded_line_.text(), percents_.data(), count)) {
     ++counts_.one_pass_pieces;
     one_pass_.expand(line, values);
     return;

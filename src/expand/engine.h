@@ -44,7 +44,7 @@ class Expander {
   // as long as the one-pass way (or in formatted mode, the formatter) takes each line whole.
   // Returns the bytes of `lines` taken; the line after them is for expand(). A failed write
   // shows in out.ok().
-  std::size_t expand_lines(std::string_view lines, DosTextWriter& out);
+  std::size_t expand_lines(PaddedText lines, DosTextWriter& out);
 
   // How many lines and pieces went which way, for the benchmarks.
   struct Counts {
@@ -70,6 +70,7 @@ class Expander {
   bool use_formatted_ = false;
   Counts counts_;
   std::vector<std::uint32_t> percents_;
+  PaddedString padded_line_;  // the piece expand() takes, with its slack
 };
 
 }  // namespace tolvek

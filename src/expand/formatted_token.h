@@ -15,8 +15,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/find_bytes.h"
+#include "base/slack.h"
 #include "expand/macros.h"
-#include "io/find_bytes.h"
 
 namespace tolvek {
 
@@ -34,41 +35,27 @@ bool well_formed(const Macro& m, std::string_view after_colon, bool has_colon);
 
 // The token that the '%' at text[at] begins, if any: '%', a keyword of at most kLongestKeyword
 // letters, digits, '#' or '_' that begins with a letter, then '%' or ':' and a FORMAT without '%'
-// up to the closing '%'. `in_line`: the
-// text is a line as read, a CR or LF after it, and 16 bytes after it may be read.
-inline FormattedToken formatted_token(std::string_view text, std::size_t at, bool in_line = false) {
+// up to the closing '%'. Up to kTokenReach bytes from `at` on are read, past the text's end too
+// (its slack, where it has one).
+inline constexpr std::size_t kTokenReach = 2 + 2 * kByteBlock;  // a name run and a block after it
+static_assert(kTokenReach <= kSlack + 3, "a token read in a padded text stays in its slack");
+
+namespace token_detail {
+// The token in the n bytes at s, where kTokenReach bytes from `at` on may be read.
+inline FormattedToken read(const char* s, std::size_t n, std::size_t at) {
   FormattedToken t;
-  if (at + 2 >= text.size() || text[at] != '%') return t;
-  const char first = fold(text[at + 1]);
+  if (at + 2 >= n || s[at] != '%') return t;
+  const char first = fold(s[at + 1]);
   if (first < 'A' || first > 'Z') return t;
-  const char* const s = text.data();
-  const std::size_t n = text.size();
-  std::size_t end = at + 1;
-  if (in_line) {
-    end += name_run(s + end);  // 16 is longer than any keyword
-  } else {
-    for (const std::size_t last = std::min(n, at + kLongestKeyword + 1);
-         end < last && keyword_byte(s[end]);)
-      ++end;
-  }
-  // (In a line as read, the run stops at its CR or LF at the latest.)
-  if ((!in_line && end >= n) || end - at - 1 > kLongestKeyword || (s[end] != '%' && s[end] != ':'))
-    return t;
+  std::size_t end = at + 1 + name_run(s + at + 1);  // a block is longer than any keyword
+  if (end >= n || end - at - 1 > kLongestKeyword || (s[end] != '%' && s[end] != ':')) return t;
   t.keyword = {s + at + 1, end - at - 1};
   if (s[end] == ':') {
-    // Formats are short: the closing '%' is looked for a little way first.
+    // Formats are short: the closing '%' is looked for in the block after the colon first.
     std::size_t close = end + 1;
-    bool found_near = false;
-    if (in_line) {
-      const unsigned mask = byte_mask<'%'>(s + close);
-      found_near = mask != 0;
-      close += found_near ? static_cast<std::size_t>(std::countr_zero(mask)) : 16;
-    } else {
-      for (const std::size_t near = std::min(n, close + 16); close < near && s[close] != '%';)
-        ++close;
-      found_near = close < n && s[close] == '%';
-    }
-    if (!found_near && close < n) {
+    if (const unsigned mask = byte_mask<'%'>(s + close); mask != 0) {
+      close += static_cast<std::size_t>(std::countr_zero(mask));
+    } else if (close += kByteBlock; close < n) {
       const void* found = std::memchr(s + close, '%', n - close);
       close = found ? static_cast<std::size_t>(static_cast<const char*>(found) - s) : n;
     }
@@ -78,6 +65,28 @@ inline FormattedToken formatted_token(std::string_view text, std::size_t at, boo
     end = close;
   }
   t.size = end - at + 1;
+  return t;
+}
+
+}  // namespace token_detail
+
+inline FormattedToken formatted_token(PaddedText text, std::size_t at) {
+  return token_detail::read(text.data(), text.size(), at);
+}
+
+// The same in a text without slack: near its end, the token is read in a padded copy of the rest.
+inline FormattedToken formatted_token(std::string_view text, std::size_t at) {
+  if (at + kTokenReach <= text.size()) return token_detail::read(text.data(), text.size(), at);
+  if (at >= text.size()) return {};
+  char tail[kTokenReach + kSlack] = {};
+  const std::size_t rest = text.size() - at;
+  std::memcpy(tail, text.data() + at, rest);
+  FormattedToken t = token_detail::read(tail, rest, 0);
+  const auto back = [&](std::string_view v) {
+    return std::string_view(text.data() + at + (v.data() - tail), v.size());
+  };
+  if (t.size != 0) t.keyword = back(t.keyword);
+  if (t.has_colon) t.after_colon = back(t.after_colon);
   return t;
 }
 

@@ -10,8 +10,8 @@
 #include "expand/date_pattern.h"
 #include "expand/keyword_table.h"
 #include "expand/value_text.h"
-#include "io/block_copy.h"
-#include "io/find_bytes.h"
+#include "base/block_copy.h"
+#include "base/find_bytes.h"
 #include "platform/timer.h"
 
 namespace tolvek {
@@ -54,20 +54,21 @@ FormattedWay::FormattedWay(const ValueContext& ctx, const FixedValues& fixed, Ma
     fraction_[i] = shows_fraction(kMacros[i]);
     clock_[i] = traits(kMacros[i].source).clock;
     // Only a fixed value can hold a line feed: the others are the clock's and the disks'.
-    line_feed_[i] = fixed_.fixed(i) && fixed_.value(i).find('\n') != std::string_view::npos;
+    line_feed_[i] = fixed_.fixed(i) && fixed_.value(i).view().find('\n') != std::string_view::npos;
   }
 }
 
 void FormattedWay::expand(std::string& line, std::vector<ValueSpan>* values) {
   std::string& out = out_;
   out.clear();
+  padded_line_.assign(line);  // read as a line of the read buffer is
+  const PaddedText text = padded_line_.text();
   std::size_t copied = 0;
   for (std::size_t at = line.find('%'); at != std::string::npos; at = line.find('%', at)) {
-    const FormattedToken t = formatted_token(line, at);
-    const int macro = t.size != 0 ? find_keyword(t.keyword) : -1;
+    const FormattedToken t = formatted_token(text, at);
+    const int macro = t.size != 0 ? find_keyword_at(t.keyword.data(), t.keyword.size()) : -1;
     Laid laid;
-    if (macro >= 0 &&
-        lay(static_cast<std::size_t>(macro), t.after_colon, t.has_colon, false, laid)) {
+    if (macro >= 0 && lay(static_cast<std::size_t>(macro), t.after_colon, t.has_colon, laid)) {
       out.append(line, copied, at - copied);
       const std::size_t begin = out.size();
       append_laid(laid, out);
@@ -83,10 +84,10 @@ void FormattedWay::expand(std::string& line, std::vector<ValueSpan>* values) {
   line.swap(out);
 }
 
-std::size_t FormattedWay::expand_lines(std::string_view lines, DosTextWriter& out,
+std::size_t FormattedWay::expand_lines(PaddedText lines, DosTextWriter& out,
                                        std::uint64_t& taken_lines) {
-  const char* const begin = lines.data();
-  const char* const end = begin + lines.size();
+  const char* const begin = lines.begin();
+  const char* const end = lines.end();
   const char* text = begin;
   while (text != end && out.ok()) {
     // A carriage return but the one before the line feed is dropped when read: such a line goes
@@ -97,10 +98,11 @@ std::size_t FormattedWay::expand_lines(std::string_view lines, DosTextWriter& ou
     if (lf == end || *lf != '\n') break;
     const auto size = static_cast<std::size_t>(content_end - text);
     if (size + 1 > kFormattedLineLimit) break;
+    const PaddedText line = lines.sub(static_cast<std::size_t>(text - begin), size);
     if (out.marks_values()) {
-      expand_line<true>({text, size}, out);
+      expand_line<true>(line, out);
     } else {
-      expand_line<false>({text, size}, out);
+      expand_line<false>(line, out);
     }
     out.write_verbatim("\r\n");
     text = lf + 1;
@@ -109,28 +111,24 @@ std::size_t FormattedWay::expand_lines(std::string_view lines, DosTextWriter& ou
   return static_cast<std::size_t>(text - begin);
 }
 
-// The line without its end, straight from the read buffer (16 bytes after it may be read): the
-// text between the macros as it stands (it holds no CR or LF), each value as DOS text, laid out
-// in the write buffer.
+// The line without its end, straight from the read buffer: the text between the macros as it
+// stands (it holds no CR or LF), each value as DOS text, laid out in the write buffer.
 template <bool kMarks>
-void FormattedWay::expand_line(std::string_view line, DosTextWriter& out) {
+void FormattedWay::expand_line(PaddedText line, DosTextWriter& out) {
   const char* const s = line.data();
   const char* const end = s + line.size();
   std::size_t copied = 0;
   for (const char* p = find_any_of_padded<'%'>(s, end); p != end;
        p = find_any_of_padded<'%'>(p, end)) {
     const auto at = static_cast<std::size_t>(p - s);
-    const FormattedToken t = formatted_token(line, at, true);
+    const FormattedToken t = formatted_token(line, at);
     const int macro = t.size != 0 ? find_keyword_at(t.keyword.data(), t.keyword.size()) : -1;
     Laid laid;
-    if (macro >= 0 &&
-        lay(static_cast<std::size_t>(macro), t.after_colon, t.has_colon, true, laid)) {
+    if (macro >= 0 && lay(static_cast<std::size_t>(macro), t.after_colon, t.has_colon, laid)) {
       const std::size_t before = at - copied;
       const std::size_t size =
           laid.format != nullptr ? format_size(laid.value, *laid.format) : laid.value.size();
-      // Room for the blocks' overshoot too.
-      char* to =
-          line_feed_[static_cast<std::size_t>(macro)] ? nullptr : out.room(before + size + 32);
+      char* to = line_feed_[static_cast<std::size_t>(macro)] ? nullptr : out.room(before + size);
       [[maybe_unused]] const bool typed = kMacros[static_cast<std::size_t>(macro)].typed;
       if (to != nullptr) {
         to = copy_blocks(to, s + copied, before);
@@ -157,7 +155,7 @@ void FormattedWay::expand_line(std::string_view line, DosTextWriter& out) {
 }
 
 // Lays the value out at `to`, `size` bytes, and returns their end: a short one as blocks of 16
-// (the value has 16 bytes after it that may be read, and `to` 32 that may be written).
+// (the value's slack may be read, and the write buffer's written).
 TOLVEK_INLINE char* FormattedWay::put_laid(char* to, const Laid& laid, std::size_t size) const {
   const ValueFormat* f = laid.format;
   if (f == nullptr) return copy_blocks(to, laid.value.data(), size);
@@ -181,9 +179,9 @@ void FormattedWay::append_laid(const Laid& laid, std::string& out) const {
 
 // Whether `format` is a FORMAT, kept parsed in last_value_format_. Templates repeat their
 // formats: the last one is kept parsed, and a short one in two words as well, to be compared
-// with a format in the line (`in_line`: 16 bytes may be read from it) in two compares.
-TOLVEK_INLINE bool FormattedWay::take_format(std::string_view format, bool in_line) {
-  if (in_line && format.size() <= 16) {
+// with a format in the line (it stands in a padded line: 16 bytes may be read) in two compares.
+TOLVEK_INLINE bool FormattedWay::take_format(std::string_view format) {
+  if (format.size() <= 16) {
     std::uint64_t w[2];
     std::memcpy(w, format.data(), 16);
     w[0] &= kFirstBytes[format.size()][0];
@@ -238,18 +236,18 @@ void FormattedWay::parse_format(std::string_view format, KnownFormat* known) {
 // The macro's value and its layout as the text after its colon says; false for a text that is
 // no format (or, for the clock's macros, no pattern).
 TOLVEK_INLINE bool FormattedWay::lay(std::size_t macro, std::string_view after_colon,
-                                     bool has_colon, bool in_line, Laid& laid) {
+                                     bool has_colon, Laid& laid) {
   if (has_colon && after_colon.empty()) return false;
-  if (clock_[macro]) return lay_clock(macro, after_colon, has_colon, in_line, laid);
-  if (has_colon && !take_format(after_colon, in_line)) return false;
+  if (clock_[macro]) return lay_clock(macro, after_colon, has_colon, laid);
+  if (has_colon && !take_format(after_colon)) return false;
   const ValueFormat* const fs = has_colon ? &last_value_format_ : nullptr;
   if (fs != nullptr && fs->precision <= kFormatCeiling && (fraction_[macro] || number_[macro]))
     return lay_decimals(macro, *fs, laid);
   if (fixed_.fixed(macro)) {
     laid.value = fixed_.value(macro);
   } else {
-    value_ = values_.value(macro);
-    laid.value = padded(value_);
+    value_.assign(values_.value(macro));
+    laid.value = value_.text();
   }
   laid.format = fs;
   laid.number = number_[macro];
@@ -261,8 +259,8 @@ TOLVEK_INLINE bool FormattedWay::lay(std::size_t macro, std::string_view after_c
 // number has no decimals to give.
 bool FormattedWay::lay_decimals(std::size_t macro, const ValueFormat& format, Laid& laid) {
   if (!fraction_[macro]) return false;
-  value_ = fixed_text(values_.number(macro), static_cast<int>(format.precision));
-  laid.value = padded(value_);
+  value_.assign(fixed_text(values_.number(macro), static_cast<int>(format.precision)));
+  laid.value = value_.text();
   whole_ = format;
   whole_.precision = kFormatCeiling + 1;
   laid.format = &whole_;
@@ -273,27 +271,28 @@ bool FormattedWay::lay_decimals(std::size_t macro, const ValueFormat& format, La
 
 // The clock's macros take a date/time pattern, and a format after a '|'.
 bool FormattedWay::lay_clock(std::size_t macro, std::string_view after_colon, bool has_colon,
-                             bool in_line, Laid& laid) {
+                             Laid& laid) {
   laid.number = number_[macro];
   laid.format = nullptr;
   laid.simple = false;
   if (!has_colon) {
-    value_ = values_.value(macro);
-    laid.value = padded(value_);
+    value_.assign(values_.value(macro));
+    laid.value = value_.text();
     return true;
   }
   const std::size_t bar = after_colon.find('|');
   const std::string_view pattern = after_colon.substr(0, bar);
   if (bar != std::string_view::npos) {
-    if (!take_format(after_colon.substr(bar + 1), in_line)) return false;
+    if (!take_format(after_colon.substr(bar + 1))) return false;
     laid.format = &last_value_format_;
     laid.simple = last_simple_[laid.number];
   }
   const TimeOfDay now = time_of_day(timer(ctx_.clock.read_timer()));
   const Moment at{ctx_.clock.today(), now.hour, now.minute, now.second};
-  value_.clear();
-  if (!format_moment(pattern, at, value_)) return false;
-  laid.value = padded(value_);
+  moment_.clear();
+  if (!format_moment(pattern, at, moment_)) return false;
+  value_.assign(moment_);
+  laid.value = value_.text();
   return true;
 }
 

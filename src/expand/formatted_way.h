@@ -30,35 +30,32 @@ class FormattedWay {
   void expand(std::string& line, std::vector<ValueSpan>* values = nullptr);
 
   // Expands whole lines from the start of `lines` (template bytes as read: from the start of a
-  // line, carriage returns included, free of Ctrl-Z, 16 bytes after them that may be read, as
-  // the reader's buffered lines have) and writes them to `out` as DOS text, for
+  // line, carriage returns included, free of Ctrl-Z) and writes them to `out` as DOS text, for
   // as long as a line has no carriage return but the one before its line feed and is no longer
   // than kFormattedLineLimit. Returns the bytes of `lines` taken and counts the lines in
   // `taken_lines`. A failed write shows in out.ok().
-  std::size_t expand_lines(std::string_view lines, DosTextWriter& out, std::uint64_t& taken_lines);
+  std::size_t expand_lines(PaddedText lines, DosTextWriter& out, std::uint64_t& taken_lines);
 
  private:
   // A macro's value and how it is laid out: `format` null for the value as it stands.
   struct Laid {
-    std::string_view value;
+    PaddedText value;
     const ValueFormat* format;  // null: as it stands
     bool number;                // aligns right by default
     bool simple;  // the format neither cuts nor puts zeros after a sign, and is 16 wide at most
   };
   template <bool kMarks>  // the values written marked for the writer's sink
-  void expand_line(std::string_view line, DosTextWriter& out);
-  // `in_line`: 16 bytes after the start of `after_colon` may be read.
-  bool lay(std::size_t macro, std::string_view after_colon, bool has_colon, bool in_line,
-           Laid& laid);
+  void expand_line(PaddedText line, DosTextWriter& out);
+  // The text after the colon stands in a padded line: 16 bytes from its start may be read.
+  bool lay(std::size_t macro, std::string_view after_colon, bool has_colon, Laid& laid);
   void append_laid(const Laid& laid, std::string& out) const;
   char* put_laid(char* to, const Laid& laid, std::size_t size) const;
-  bool take_format(std::string_view format, bool in_line);
+  bool take_format(std::string_view format);
   struct KnownFormat;
   bool take_other_format(std::string_view format, const std::uint64_t (&words)[2]);
   void parse_format(std::string_view format, KnownFormat* known);
   bool lay_decimals(std::size_t macro, const ValueFormat& format, Laid& laid);
-  bool lay_clock(std::size_t macro, std::string_view after_colon, bool has_colon, bool in_line,
-                 Laid& laid);
+  bool lay_clock(std::size_t macro, std::string_view after_colon, bool has_colon, Laid& laid);
 
   ValueContext ctx_;
   const FixedValues& fixed_;
@@ -83,7 +80,8 @@ class FormattedWay {
     ValueFormat format;
   };
   std::array<KnownFormat, 64> known_formats_{};
-  std::string value_, out_, formatted_;
+  PaddedString value_, padded_line_;
+  std::string out_, formatted_, moment_;
 };
 
 }  // namespace tolvek

@@ -4,7 +4,7 @@
 
 #include "base/ascii.h"
 #include "expand/keyword_table.h"
-#include "io/find_bytes.h"
+#include "base/find_bytes.h"
 
 namespace tolvek {
 

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "base/compiler.h"
+#include "base/slack.h"
 #include "expand/macros.h"
 
 namespace tolvek {
@@ -32,8 +33,7 @@ struct Words {
 static_assert(kLongestKeyword < sizeof(Words), "a keyword and its '%' fit in the two words");
 
 // The masks keep a word's first bytes as its low ones: the word tricks hold on a little-endian
-// machine only.
-static_assert(std::endian::native == std::endian::little, "keyword words assume little-endian");
+// machine only (base/slack.h asserts it).
 
 // By stretch length n: the first min(n, 8) bytes of a word, bit 5 cleared (case folded).
 constexpr std::uint64_t folded_mask(std::size_t n) {
@@ -136,20 +136,13 @@ constexpr std::size_t slot_of_macro(std::size_t i) {
 }  // namespace keyword_table
 
 // The macro a stretch of 1 to kLongestKeyword characters names, or -1, among the macros of
-// `slots`: the table's slots, or a copy with some taken out. `in_line`: the stretch stands in a
-// line, its '%' after it, and 16 bytes may be read from it.
+// `slots`: the table's slots, or a copy with some taken out. The stretch is followed by its '%',
+// and 16 bytes may be read from its start (a text's slack covers them).
 TOLVEK_INLINE int find_keyword(const keyword_table::Slots& slots, const char* stretch,
-                               std::size_t size, bool in_line) {
+                               std::size_t size) {
   using namespace keyword_table;
-  char bytes[16];
-  if (!in_line) {
-    std::memset(bytes, 0, sizeof bytes);
-    std::memcpy(bytes, stretch, size);
-    bytes[size] = '%';
-    stretch = bytes;
-  }
   Words w;
-  std::memcpy(w.w, stretch, 16);
+  std::memcpy(w.w, stretch, sizeof w.w);
   const std::size_t slot = slots[slot_of(w.w[0], size, kTable.multiplier, kTable.by_length)];
   const Entry& e = kTable.entries[slot];
   if (((w.w[0] | e.letters.w[0]) & e.care.w[0]) != e.cased.w[0]) return -1;
@@ -161,16 +154,19 @@ TOLVEK_INLINE int find_keyword(const keyword_table::Slots& slots, const char* st
 // The macro a keyword of 1 to kLongestKeyword characters names, or -1, where 16 bytes may be read
 // from it (whatever stands after it).
 TOLVEK_INLINE int find_keyword_at(const char* keyword, std::size_t size) {
-  char bytes[16];
-  std::memcpy(bytes, keyword, 16);
+  char bytes[sizeof(keyword_table::Words)];
+  std::memcpy(bytes, keyword, sizeof bytes);
   bytes[size] = '%';
-  return find_keyword(keyword_table::kTable.slots, bytes, size, true);
+  return find_keyword(keyword_table::kTable.slots, bytes, size);
 }
 
 // The macro a keyword names, in either case, or -1 for none.
 inline int find_keyword(std::string_view keyword) {
   if (keyword.size() < 2 || keyword.size() > kLongestKeyword) return -1;
-  return find_keyword(keyword_table::kTable.slots, keyword.data(), keyword.size(), false);
+  char bytes[sizeof(keyword_table::Words)] = {};
+  std::memcpy(bytes, keyword.data(), keyword.size());
+  bytes[keyword.size()] = '%';
+  return find_keyword(keyword_table::kTable.slots, bytes, keyword.size());
 }
 
 }  // namespace tolvek

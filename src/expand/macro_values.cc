@@ -9,9 +9,9 @@ FixedValues::FixedValues(MacroValues& values) {
     const std::string v = values.value(i);
     fixed_[i] = true;
     size_[i] = static_cast<std::uint32_t>(v.size());
-    text_.append(v).append(kPadding, '\0');
+    text_.append(v).append(kSlack, '\0');
   }
-  text_.append(kPadding, '\0');  // the empty values of the others, padded too
+  text_.append(kSlack, '\0');  // the empty values of the others, padded too
 }
 
 }  // namespace tolvek

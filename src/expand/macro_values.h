@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/slack.h"
 #include "expand/macros.h"
 
 namespace tolvek {
@@ -37,20 +38,18 @@ class HostValues final : public MacroValues {
   ValueContext ctx_;
 };
 
-// The fixed values, asked once. Each is followed by 16 bytes that may be read, so that the
-// one-pass way copies a short one as one block.
+// The fixed values, asked once, each with its slack, so that the one-pass way copies a short one
+// as one block.
 class FixedValues {
  public:
-  inline static constexpr std::size_t kPadding = 16;
-
   explicit FixedValues(MacroValues& values);
   FixedValues(const FixedValues&) = delete;
   FixedValues& operator=(const FixedValues&) = delete;
 
   bool fixed(std::size_t macro) const { return fixed_[macro]; }
   // A fixed macro's value; empty for the others.
-  std::string_view value(std::size_t macro) const {
-    return {text_.data() + at_[macro], size_[macro]};
+  PaddedText value(std::size_t macro) const {
+    return PaddedText({text_.data() + at_[macro], size_[macro]});
   }
 
  private:
@@ -58,13 +57,5 @@ class FixedValues {
   std::array<std::uint32_t, kMacroCount> at_{}, size_{};
   std::array<bool, kMacroCount> fixed_{};
 };
-
-// The string's text, read past as a fixed value is: 16 bytes after it may be read. They are
-// the string's own (zeros appended), not capacity it happens to have; the view is the text.
-inline std::string_view padded(std::string& s) {
-  const std::size_t size = s.size();
-  s.append(FixedValues::kPadding, '\0');
-  return {s.data(), size};
-}
 
 }  // namespace tolvek

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "io/find_bytes.h"
+#include "base/find_bytes.h"
 
 namespace tolvek {
 namespace {

@@ -4,135 +4,241 @@
 #include <bit>
 #include <cstring>
 
-#include "io/block_copy.h"
-#include "io/find_bytes.h"
+#include "base/block_copy.h"
 
 namespace tolvek {
 
-namespace {
-
-// No '%' seen yet in the piece.
-constexpr std::size_t kNoPercent = ~std::size_t{0};
-constexpr std::size_t kNotTaken = ~std::size_t{0};
-
-// Calls at(offset) for each '%' of the line at `text` from offset `i` on, up to the line's end
-// (its first CR or LF, or `limit`), until at() returns false or a '%' stands at `piece_end` or
-// later. Returns the offset of the line's end, of the '%' where at() returned false, or of the
-// first '%' from `piece_end` on.
-template <class At>
-TOLVEK_INLINE std::size_t scan_percents(const char* text, std::size_t i, std::size_t limit,
-                                        std::size_t piece_end, At at) {
-  // Whole blocks before piece_end; a block with the line's end ends the scan.
-  const std::size_t before_piece_end = std::min(limit, piece_end);
-  for (; i + kByteBlock <= before_piece_end; i += kByteBlock) {
-    unsigned percents = byte_mask<'%'>(text + i);
-    const unsigned ends = byte_mask<'\r', '\n'>(text + i);
-    if (ends != 0) {
-      for (percents &= (ends & (0u - ends)) - 1u; percents != 0; percents &= percents - 1) {
-        const std::size_t p = i + static_cast<std::size_t>(std::countr_zero(percents));
-        if (!at(p)) return p;
-      }
-      return i + static_cast<std::size_t>(std::countr_zero(ends));
-    }
-    for (; percents != 0; percents &= percents - 1) {
-      const std::size_t p = i + static_cast<std::size_t>(std::countr_zero(percents));
-      if (!at(p)) return p;
-    }
-  }
-  // The bytes left before piece_end, then the first '%', CR or LF after it.
-  for (; i < before_piece_end && text[i] != '\r' && text[i] != '\n'; ++i) {
-    if (text[i] == '%' && !at(i)) return i;
-  }
-  if (i != before_piece_end) return i;
-  return static_cast<std::size_t>(find_any_of<'%', '\r', '\n'>(text + i, text + limit) - text);
-}
-}  // namespace
-
 OnePassScanner::OnePassScanner(const FixedValues& fixed, MacroValues& values)
     : values_(values), line_hits_(kMacroCount) {
-  static_assert(FixedValues::kPadding >= 16, "copy_blocks reads 16 bytes after a value");
-  std::array<std::uint8_t, kMacroCount> takes{};  // 1: in pieces; 2: whole lines too
   for (std::size_t i = 0; i < kMacroCount; ++i) {
-    Entry& e = macros_[i];
-    e.name_size = static_cast<std::uint8_t>(kMacros[i].name.size());
-    e.value = fixed.value(i);
+    const PaddedText value = value_of_[i] = fixed.value(i);
+    name_size_[i] = static_cast<std::uint8_t>(kMacros[i].name.size());
     looked_up_[i] = !fixed.fixed(i);
     // The clock's values never hold a '%'; a caller's typed text is never searched. The lines
     // expand_lines takes are written as they stand, so it takes no value with a line feed.
-    if (i < kFirstDiskMacro &&
-        (kMacros[i].typed || !fixed.fixed(i) || e.value.find('%') == std::string_view::npos)) {
-      takes[i] = e.value.find('\n') == std::string_view::npos ? 2 : 1;
-      if (takes[i] == 2) longest_value_ = std::max(longest_value_, e.value.size());
+    if (i >= kFirstDiskMacro ||
+        !(kMacros[i].typed || looked_up_[i] || value.view().find('%') == std::string_view::npos))
+      continue;
+    const std::size_t slot = keyword_table::slot_of_macro(i);
+    piece_slots_[slot] = static_cast<std::uint8_t>(i + 1);
+    if (value.view().find('\n') != std::string_view::npos) continue;
+    whole_slots_[slot] = static_cast<std::uint8_t>(i + 1);
+    longest_value_ = std::max(longest_value_, value.size());
+    if (looked_up_[i]) continue;
+    fixed_slots_[slot] = static_cast<std::uint8_t>(i + 1);
+    longest_fixed_ = std::max(longest_fixed_, value.size());
+  }
+}
+
+TOLVEK_INLINE int OnePassScanner::classify(const Slots& slots, const char* stretch,
+                                           std::size_t size) {
+  if (size - 1 >= kLongestKeyword || !keyword_byte(*stretch))
+    return size == 0 ? kNotOnePass : kInert;  // "%%" swallows a '%' of its own
+  if (const int found = find_keyword(slots, stretch, size); found >= 0) return found;
+  return std::all_of(stretch, stretch + size, keyword_byte) ? kNotOnePass : kInert;
+}
+
+// Scans the line at `text` '%' by '%', a block at a time, up to its end: its first CR or LF,
+// which the last line's line feed and the slack after it make sure a block finds. Each stretch
+// between two '%' is taken as its second '%' is found; no two macros may share a '%'. The
+// first occurrence of each macro in a piece goes to on_hit(its first '%', macro), which returns
+// false to hand the line over; on_piece() is told where a piece after the first begins (at its
+// first '%'), where first occurrences start again.
+template <class Blocks, class OnHit, class OnPiece>
+TOLVEK_INLINE OnePassScanner::Scanned OnePassScanner::scan_line(const Slots& slots,
+                                                                const char* text, OnHit on_hit,
+                                                                OnPiece on_piece) {
+  const char* last = nullptr;  // the last '%' of the piece so far
+  const char* piece_end = text + kLinePiece;
+  bool previous_hit = false;  // the stretch before is a macro
+  ++serial_;
+  const auto percent = [&](const char* p) {
+    if (p >= piece_end) [[unlikely]] {  // the first '%' of a later piece
+      while (p >= piece_end) piece_end += kLinePiece;
+      ++serial_;
+      last = nullptr;
+      previous_hit = false;
+      on_piece();
+    }
+    const char* const open = last;
+    last = p;
+    if (open == nullptr) return Scan::taken;
+    const int kind = classify(slots, open + 1, static_cast<std::size_t>(p - open - 1));
+    if (kind == kInert) {
+      previous_hit = false;
+      return Scan::taken;
+    }
+    if (kind == kNotOnePass || previous_hit) return Scan::not_one_pass;
+    previous_hit = true;
+    const auto macro = static_cast<std::size_t>(kind);
+    if (seen_in_[macro] == serial_) return Scan::taken;  // a later occurrence stays as typed
+    seen_in_[macro] = serial_;
+    return on_hit(open, macro) ? Scan::taken : Scan::handed_over;
+  };
+  for (const char* block = text;; block += Blocks::kSize) {
+    std::uint32_t percents = Blocks::template mask<'%'>(block);
+    const std::uint32_t ends = Blocks::template mask<'\r', '\n'>(block);
+    if (ends != 0) percents &= (ends & (0u - ends)) - 1u;  // those before the line's end
+    for (; percents != 0; percents &= percents - 1) {
+      const char* const p = block + std::countr_zero(percents);
+      if (const Scan how = percent(p); how != Scan::taken) return {how, p};
+    }
+    if (ends != 0) return {Scan::taken, block + std::countr_zero(ends)};
+  }
+}
+
+// The common line: each value written as its macro is found, straight into the write buffer.
+// Only the fixed values are known to this stage: a line with any other macro (the clock's, the
+// disks'), or with a stretch the one-pass way may not take, or that does not fit the buffer's
+// room, is handed over to the two-phase stage; nothing of it is kept.
+template <class Blocks>
+TOLVEK_INLINE OnePassScanner::Written OnePassScanner::write_on_the_way(const char* text,
+                                                                       Output& o) {
+  char* to = o.to;
+  const char* pending = o.pending;
+  const auto fits = [&](std::size_t size) {
+    return size <= static_cast<std::size_t>(o.limit - to);
+  };
+  const Scanned s = scan_line<Blocks>(
+      fixed_slots_, text,
+      [&](const char* open, std::size_t macro) {
+        const auto before = static_cast<std::size_t>(open - pending);
+        if (!fits(before + longest_fixed_)) return false;
+        const PaddedText value = value_of_[macro];
+        to = copy_blocks<Blocks>(to, pending, before);
+        to = copy_blocks<Blocks>(to, value.data(), value.size());
+        pending = open + name_size_[macro];
+        return true;
+      },
+      [] {});
+  if (s.how != Scan::taken) return {s.how, nullptr};
+  // Carriage returns are dropped when read: only one, right before the line feed, keeps the
+  // line what it is in the file. A bare LF is written as CR LF.
+  const char* const end = s.end;
+  if (*end == '\r') {
+    if (end[1] != '\n') return {Scan::handed_over, nullptr};  // the next stage tells
+  } else {
+    const auto before = static_cast<std::size_t>(end - pending);
+    if (!fits(before + 2)) return {Scan::handed_over, nullptr};
+    to = copy_blocks<Blocks>(to, pending, before);
+    *to++ = '\r';
+    *to++ = '\n';
+    pending = end + 1;
+  }
+  o.to = to;
+  o.pending = pending;
+  return {Scan::taken, end + (*end == '\r' ? 2 : 1)};
+}
+
+// The line in two phases: its hits first, then the values not fixed, in list order once a
+// piece, as the rules take them; then the line, with every value marked when `marks`.
+OnePassScanner::Written OnePassScanner::write_in_two_phases(const char* text, Output& o,
+                                                           bool marks) {
+  using Blocks = NarrowBlocks;  // the rare line: the narrow blocks serve
+  std::size_t count = 0;
+  piece_starts_.clear();
+  const Scanned s = scan_line<Blocks>(
+      whole_slots_, text,
+      [&](const char* open, std::size_t macro) {
+        if (count == line_hits_.size()) line_hits_.resize(2 * count);
+        line_hits_[count++] = {static_cast<std::uint32_t>(open - text),
+                               static_cast<std::uint32_t>(macro)};
+        return true;
+      },
+      [&] { piece_starts_.push_back(count); });
+  if (s.how != Scan::taken) return {s.how, nullptr};
+  const bool crlf = *s.end == '\r';
+  if (crlf && s.end[1] != '\n') return {Scan::not_one_pass, nullptr};
+  const Hit* const hits = line_hits_.data();
+  std::size_t first = 0;
+  for (const std::size_t start : piece_starts_) {
+    take_values(hits + first, hits + start);
+    first = start;
+  }
+  take_values(hits + first, hits + count);
+
+  DosTextWriter& out = o.out;
+  out.advance(o.to);
+  const char* const lf = s.end + (crlf ? 1 : 0);
+  char* to = out.room(static_cast<std::size_t>(lf + 1 - o.pending) + 1 + count * longest_value_);
+  if (to != nullptr) {  // straight into the write buffer
+    const auto copy = [&to](const char* b, const char* e) {
+      to = copy_blocks<Blocks>(to, b, static_cast<std::size_t>(e - b));
+    };
+    o.pending = emit(hits, count, text, o.pending, copy,
+                     [&](const char* b, const char* e, std::size_t macro) {
+                       char* const value = to;
+                       copy(b, e);
+                       if (marks) out.mark_value(value, to, kMacros[macro].typed);
+                     });
+    if (!crlf) {
+      copy(o.pending, lf);
+      *to++ = '\r';
+      *to++ = '\n';
+      o.pending = lf + 1;
+    }
+    out.advance(to);
+  } else {  // a line longer than the buffer
+    const auto put = [&out](const char* b, const char* e) {
+      out.write_verbatim({b, static_cast<std::size_t>(e - b)});
+    };
+    o.pending = emit(hits, count, text, o.pending, put,
+                     [&](const char* b, const char* e, std::size_t macro) {
+                       const std::string_view v(b, static_cast<std::size_t>(e - b));
+                       if (marks) {
+                         out.write_value_verbatim(v, kMacros[macro].typed);
+                       } else {
+                         out.write_verbatim(v);
+                       }
+                     });
+    if (!crlf) {
+      put(o.pending, lf);
+      out.write_verbatim("\r\n");
+      o.pending = lf + 1;
     }
   }
-  for (std::size_t i = 0; i < kMacroCount; ++i) {
-    const std::size_t slot = keyword_table::slot_of_macro(i);
-    if (takes[i] >= 1) piece_slots_[slot] = static_cast<std::uint8_t>(i + 1);
-    if (takes[i] == 2) whole_slots_[slot] = static_cast<std::uint8_t>(i + 1);
-  }
+  o.to = out.room(0);
+  o.limit = out.room_end();
+  return {Scan::taken, lf + 1};
 }
 
-// The stretch after the '%' at `at` in `text`, `size` characters long, among the macros of
-// `slots`. `in_line`: 16 bytes may be read from the stretch.
-TOLVEK_INLINE bool OnePassScanner::take_stretch(Line& line, const Slots& slots, const char* text,
-                                                std::size_t at, std::size_t size, bool in_line) {
-  const char* const stretch = text + at + 1;
-  if (size - 1 >= kLongestKeyword || !keyword_byte(*stretch)) {
-    if (size == 0) return false;  // "%%" swallows a '%' of its own
-    line.previous_hit = false;    // inert
-    return true;
-  }
-  const int found = find_keyword(slots, stretch, size, in_line);
-  if (found < 0) {
-    if (std::all_of(stretch, stretch + size, keyword_byte)) return false;
-    line.previous_hit = false;  // inert
-    return true;
-  }
-  if (line.previous_hit) return false;
-  line.previous_hit = true;
-  const auto macro = static_cast<std::size_t>(found);
-  if (seen_in_[macro] != line.serial) {  // a later occurrence stays as typed
-    seen_in_[macro] = line.serial;
-    line.looks_up |= looked_up_[macro];
-    *line.next++ = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(macro)};
-  }
-  return true;
-}
-
-TOLVEK_INLINE void OnePassScanner::end_line(const Line& line, const Hit* hits, std::size_t count) {
-  if (!line.looks_up) return;
-  // In list order, as the rules take them.
+void OnePassScanner::take_values(const Hit* first, const Hit* last) {
   std::uint64_t look_up[2] = {0, 0};
-  for (std::size_t h = 0; h < count; ++h) {
-    const std::size_t macro = hits[h].macro;
-    if (looked_up_[macro]) look_up[macro / 64] |= std::uint64_t{1} << (macro % 64);
+  static_assert(kMacroCount <= 128, "two 64-bit words hold a bit for each macro");
+  for (const Hit* h = first; h != last; ++h) {
+    if (looked_up_[h->macro]) look_up[h->macro / 64] |= std::uint64_t{1} << (h->macro % 64);
   }
-  take_values(look_up);
-}
-
-void OnePassScanner::take_values(const std::uint64_t (&look_up)[2]) {
   for (std::size_t word = 0; word < 2; ++word) {
     for (std::uint64_t bits = look_up[word]; bits != 0; bits &= bits - 1) {
       const std::size_t macro = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-      std::string& value = taken_[macro];
-      value.assign(values_.value(macro));  // into the room it has, padding included
-      macros_[macro].value = padded(value);
-      longest_value_ = std::max(longest_value_, macros_[macro].value.size());
+      taken_[macro].assign(values_.value(macro));
+      value_of_[macro] = taken_[macro].text();
+      longest_value_ = std::max(longest_value_, value_of_[macro].size());
     }
   }
 }
 
-bool OnePassScanner::take_piece(const char* text, const char* end, const std::uint32_t* percents,
+bool OnePassScanner::take_piece(PaddedText piece, const std::uint32_t* percents,
                                 std::size_t count) {
-  Line line = new_line(hits_.data());
+  const std::uint64_t serial = ++serial_;
+  std::size_t hits = 0;
+  bool previous_hit = false;
   for (std::size_t m = 0; m + 1 < count; ++m) {
     const std::size_t at = percents[m];
-    if (!take_stretch(line, piece_slots_, text, at, percents[m + 1] - at - 1,
-                      text + at + 17 <= end))
-      return false;
+    const int kind = classify(piece_slots_, piece.data() + at + 1, percents[m + 1] - at - 1);
+    if (kind == kInert) {
+      previous_hit = false;
+      continue;
+    }
+    if (kind == kNotOnePass || previous_hit) return false;
+    previous_hit = true;
+    const auto macro = static_cast<std::size_t>(kind);
+    if (seen_in_[macro] == serial) continue;  // a later occurrence stays as typed
+    seen_in_[macro] = serial;
+    hits_[hits++] = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(macro)};
   }
-  hit_count_ = line.count();
-  end_line(line, line.hits, hit_count_);
+  hit_count_ = hits;
+  take_values(hits_.data(), hits_.data() + hits);
   return true;
 }
 
@@ -144,10 +250,10 @@ TOLVEK_INLINE const char* OnePassScanner::emit(const Hit* hits, std::size_t coun
                                                PutValue put_value) const {
   for (std::size_t h = 0; h < count; ++h) {
     const Hit hit = hits[h];
-    const Entry& e = macros_[hit.macro];
+    const PaddedText value = value_of_[hit.macro];
     put(from, text + hit.at);
-    put_value(e.value.data(), e.value.data() + e.value.size(), hit.macro);
-    from = text + hit.at + e.name_size;
+    put_value(value.begin(), value.end(), hit.macro);
+    from = text + hit.at + name_size_[hit.macro];
   }
   return from;
 }
@@ -172,147 +278,63 @@ void OnePassScanner::expand(std::string& piece, std::vector<ValueSpan>* values) 
   piece.swap(out);
 }
 
-OnePassScanner::PieceScan OnePassScanner::scan_pieces(const char* text, std::size_t limit,
-                                                      std::size_t at, Line line) {
-  pieces_.clear();
-  std::size_t first_hit = 0, piece_end = kLinePiece, last = kNoPercent;
-  bool taken = true;
-  const std::size_t stop = scan_percents(text, at, limit, limit, [&](std::size_t p) {
-    if (p >= piece_end) {  // the first '%' of a later piece: the one before is kept
-      pieces_.push_back({first_hit, line.count(), line});
-      while (p >= piece_end) piece_end += kLinePiece;
-      first_hit += line.count();
-      line = new_line(line_hits(first_hit));
-      last = kNoPercent;
-    }
-    if (last != kNoPercent && !take_stretch(line, whole_slots_, text, last, p - last - 1, true))
-      return taken = false;
-    last = p;
-    return true;
-  });
-  return {taken ? stop : kNotTaken, line};
+// The lines from `text` on that the on-the-way stage takes, up to `end`; returns where the first
+// it hands over begins, or `end`.
+template <class Blocks>
+TOLVEK_INLINE const char* OnePassScanner::lines_on_the_way(const char* text, const char* end,
+                                                           Output& o,
+                                                           std::uint64_t& taken_lines) {
+  while (text != end) {
+    const Written w = write_on_the_way<Blocks>(text, o);
+    if (w.how != Scan::taken) break;
+    text = w.next;
+    ++taken_lines;
+  }
+  return text;
 }
 
-std::size_t OnePassScanner::expand_lines(std::string_view lines, DosTextWriter& out,
+#if defined(TOLVEK_WIDE_SCAN)
+// Compiled for AVX2, everything it calls inlined: the wide blocks' moves too.
+TOLVEK_WIDE_TARGET [[gnu::flatten]] const char* OnePassScanner::lines_on_the_way_wide(
+    const char* text, const char* end, Output& o, std::uint64_t& taken_lines) {
+  return lines_on_the_way<WideBlocks>(text, end, o, taken_lines);
+}
+#endif
+
+std::size_t OnePassScanner::expand_lines(PaddedText lines, DosTextWriter& out,
                                          std::uint64_t& taken_lines) {
   // A sink told only of values that may hold codes needs no marks where none may (asked once).
   if (out.marks_only_coded() && !coded_known_) {
     for (std::size_t i = 0; i < kMacroCount; ++i) {
-      const std::string_view v = macros_[i].value;
-      any_coded_ = any_coded_ ||
-                   (!looked_up_[i] && DosTextWriter::holds_codes(v.data(), v.data() + v.size()));
+      const PaddedText v = value_of_[i];
+      any_coded_ = any_coded_ || (!looked_up_[i] && DosTextWriter::holds_codes(v.begin(), v.end()));
     }
     coded_known_ = true;
   }
   const bool marks = out.marks_values() && (!out.marks_only_coded() || any_coded_);
-  return marks ? expand_lines<true>(lines, out, taken_lines)
-               : expand_lines<false>(lines, out, taken_lines);
-}
-
-// kMarks: the values written are marked for the writer's sink.
-template <bool kMarks>
-std::size_t OnePassScanner::expand_lines(std::string_view lines, DosTextWriter& out,
-                                         std::uint64_t& taken_lines) {
-  if (lines.empty()) return 0;
-  const char* const begin = lines.data();
-  const char* const end = begin + lines.size();
-  const char* text = begin;
-  const char* pending = begin;  // read and not yet written: it stands in the output as it is
-  const auto put = [&out](const char* b, const char* e) {
-    out.write_verbatim({b, static_cast<std::size_t>(e - b)});
-  };
-  const auto put_value = [&](const char* b, const char* e, [[maybe_unused]] std::size_t macro) {
-    if constexpr (kMarks) {
-      out.write_value_verbatim({b, static_cast<std::size_t>(e - b)}, kMacros[macro].typed);
-    } else {
-      put(b, e);
+  // Line after line, by the first stage that takes it (with marks, the two-phase one), until
+  // one is for the other ways.
+  Output o{out, out.room(0), out.room_end(), lines.begin()};
+  const char* text = lines.begin();
+  while (text != lines.end() && o.to != nullptr) {
+    if (!marks) {
+#if defined(TOLVEK_WIDE_SCAN)
+      text = wide_scans() ? lines_on_the_way_wide(text, lines.end(), o, taken_lines)
+                          : lines_on_the_way<NarrowBlocks>(text, lines.end(), o, taken_lines);
+#else
+      text = lines_on_the_way<NarrowBlocks>(text, lines.end(), o, taken_lines);
+#endif
+      if (text == lines.end()) break;
     }
-  };
-  // The serial numbers of the lines and where their hits go, as locals while the loop runs;
-  // scan_pieces works on the members, so they are handed over around it.
-  std::uint64_t serial = serial_;
-  Hit* first_hits = line_hits_.data();
-  while (text != end) {
-    // The line's '%' up to its end, its first CR or LF: each stretch is taken as soon as the
-    // '%' that ends it is found. A '%' past the first piece hands the line to scan_pieces.
-    const std::size_t limit = static_cast<std::size_t>(end - text);
-    Line line{first_hits, first_hits, ++serial};
-    std::size_t last = kNoPercent;
-    bool taken = true;
-    std::size_t stop = scan_percents(text, 0, limit, kLinePiece, [&](std::size_t at) {
-      if (last != kNoPercent &&
-          !take_stretch(line, whole_slots_, text, last, at - last - 1, text + last + 17 <= end))
-        return taken = false;
-      last = at;
-      return true;
-    });
-    const bool pieces = taken && stop < limit && text[stop] == '%';
-    if (pieces) {
-      serial_ = serial;
-      const PieceScan scan = scan_pieces(text, limit, stop, line);
-      serial = serial_;
-      first_hits = line_hits_.data();  // the pieces may have moved them
-      stop = scan.stop;
-      line = scan.last;
-    }
-    if (!taken || stop == kNotTaken || stop == limit) break;
-    // Carriage returns are dropped when read: only one, right before the line feed, keeps the
-    // line what it is in the file.
-    const bool crlf = text[stop] == '\r';
-    if (crlf && !(stop + 1 < limit && text[stop + 1] == '\n')) break;
-    const std::size_t lf = stop + (crlf ? 1 : 0);
-    // The values of every piece, then the line straight into the write buffer where it has
-    // room for all of it, and 16 bytes more for the blocks.
-    std::size_t hits = line.count();
-    for (const Piece& p : pieces_) {
-      end_line(p.line, line_hits_.data() + p.first_hit, p.count);
-      hits += p.count;
-    }
-    end_line(line, line.hits, line.count());
-    if (hits != 0 || !crlf) {
-      const std::size_t size =
-          static_cast<std::size_t>(text + lf + 1 - pending) + 1 + hits * longest_value_ + 16;
-      char* to = out.room(size);
-      const auto write = [&](const Hit* first, std::size_t count) {
-        if (to != nullptr) {
-          const auto copy = [&to](const char* b, const char* e) {
-            to = copy_blocks(to, b, static_cast<std::size_t>(e - b));
-          };
-          pending = emit(first, count, text, pending, copy,
-                         [&](const char* b, const char* e, [[maybe_unused]] std::size_t macro) {
-                           [[maybe_unused]] char* const value = to;
-                           copy(b, e);
-                           if constexpr (kMarks) out.mark_value(value, to, kMacros[macro].typed);
-                         });
-        } else {
-          pending = emit(first, count, text, pending, put, put_value);
-        }
-      };
-      if (pieces) {
-        for (const Piece& p : pieces_) write(line_hits_.data() + p.first_hit, p.count);
-      }
-      write(line.hits, line.count());
-      if (!crlf) {  // a bare LF: the line and CR LF
-        if (to != nullptr) {
-          to = copy_blocks(to, pending, static_cast<std::size_t>(text + lf - pending));
-          *to++ = '\r';
-          *to++ = '\n';
-        } else {
-          put(pending, text + lf);
-          out.write_verbatim("\r\n");
-        }
-        pending = text + lf + 1;
-      }
-      if (to != nullptr) out.advance(to);
-    }
-    if (pieces) pieces_.clear();
-    text += lf + 1;
+    const Written w = write_in_two_phases(text, o, marks);
+    if (w.how != Scan::taken) break;
+    text = w.next;
     ++taken_lines;
   }
-  serial_ = serial;
-  pieces_.clear();  // a long line the other ways take
-  if (pending != text) put(pending, text);
-  return static_cast<std::size_t>(text - begin);
+  if (o.to == nullptr) return static_cast<std::size_t>(text - lines.begin());  // a failed write
+  out.advance(o.to);
+  if (o.pending != text) out.write_verbatim({o.pending, static_cast<std::size_t>(text - o.pending)});
+  return static_cast<std::size_t>(text - lines.begin());
 }
 
 }  // namespace tolvek

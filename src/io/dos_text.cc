@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "io/find_bytes.h"
+#include "base/find_bytes.h"
 
 namespace tolvek {
 
@@ -61,8 +61,8 @@ bool is_dos_text(const char* p, const char* end) {
 }  // namespace
 
 DosTextReader::DosTextReader(ReadFile& file, std::size_t buffer_size)
-    : file_(file), capacity_(buffer_size), buf_(new char[buffer_size + kReadPadding]) {
-  std::memset(buf_.get(), 0, kReadPadding);
+    : file_(file), capacity_(buffer_size), buf_(new char[buffer_size + kSlack]) {
+  std::memset(buf_.get(), 0, kSlack);
 }
 
 // Moves the unread rest of the buffer to its start and reads more behind it; false when no
@@ -85,7 +85,7 @@ bool DosTextReader::refill() {
     end_ = static_cast<std::size_t>(z - buf_.get());
     eof_ = true;
   }
-  std::memset(buf_.get() + end_, 0, kReadPadding);
+  std::memset(buf_.get() + end_, 0, kSlack);
   return end_ > kept;
 }
 
@@ -129,13 +129,13 @@ DosTextReader::Lines DosTextReader::whole_lines_without(char stop) {
   return {{begin, static_cast<std::size_t>(cut - begin)}, is_dos_text(begin, cut)};
 }
 
-std::string_view DosTextReader::buffered_lines() {
+PaddedText DosTextReader::buffered_lines() {
   if (column_ != 0) return {};
   for (bool read_on = true;; read_on = false) {
     const char* const begin = buf_.get() + pos_;
     const char* cut = buf_.get() + end_;
     while (cut != begin && cut[-1] != '\n') --cut;
-    if (cut != begin) return {begin, static_cast<std::size_t>(cut - begin)};
+    if (cut != begin) return PaddedText({begin, static_cast<std::size_t>(cut - begin)});
     if (!read_on || !refill()) return {};
   }
 }
@@ -143,7 +143,7 @@ std::string_view DosTextReader::buffered_lines() {
 DosTextWriter::DosTextWriter(Sink& sink, std::size_t buffer_size)
     : sink_(sink),
       capacity_(buffer_size),
-      buf_(new char[buffer_size]),
+      buf_(new char[buffer_size + kSlack]),
       marks_values_(sink.tells_values()),
       only_coded_(sink.told_values() == ToldValues::with_codes) {}
 

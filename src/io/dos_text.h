@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "io/find_bytes.h"
+#include "base/find_bytes.h"
+#include "base/slack.h"
 #include "io/sink.h"
 #include "platform/files.h"
 
@@ -45,10 +46,9 @@ class DosTextReader {
 
   // The whole lines buffered, from the start of a line on, as they stand in the file (reading
   // on once when the first of them is not wholly buffered). Empty when not at the start of a
-  // line or when no whole line is buffered. skip() then takes some of them. kReadPadding bytes
-  // after them may be read too, so that scans may read whole blocks.
-  std::string_view buffered_lines();
-  static constexpr std::size_t kReadPadding = 16;
+  // line or when no whole line is buffered. skip() then takes some of them. Their slack may be
+  // read too, so that scans may read whole blocks.
+  PaddedText buffered_lines();
   void skip(std::size_t bytes) { pos_ += bytes; }
 
  private:
@@ -92,12 +92,15 @@ class DosTextWriter {
   // values gave.
   bool write(std::string_view text, std::span<const ValueSpan> values);
 
-  // Room in the buffer for `size` bytes of DOS text, written there and then handed over with
-  // advance(the end of them). Null when the buffer is smaller, or after a failed write.
+  // Room in the buffer for `size` bytes of DOS text and the slack after them (block copies
+  // may write it), written there and then handed over with advance(the end of them). Null
+  // when the buffer is smaller, or when it had to be written and a write failed.
   char* room(std::size_t size) {
     if (used_ + size > capacity_ && (size > capacity_ || !flush())) return nullptr;
     return buf_.get() + used_;
   }
+  // Where the room ends, for the whole buffer at once; the slack after it may be written too.
+  char* room_end() { return buf_.get() + capacity_; }
   void advance(const char* end) { used_ = static_cast<std::size_t>(end - buf_.get()); }
   // Whether the sink is told the values apart: then each value written into room() is marked.
   bool marks_values() const { return marks_values_; }

@@ -5,7 +5,7 @@
 
 #include "base/ascii.h"
 #include "base/compiler.h"
-#include "io/find_bytes.h"
+#include "base/find_bytes.h"
 #include "render/host_language.h"
 
 namespace tolvek {

@@ -7,9 +7,11 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "base/compiler.h"
+#include "base/slack.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,6 +25,7 @@
 namespace tolvek {
 
 inline constexpr std::size_t kByteBlock = 16;
+static_assert(kByteBlock <= kSlack, "a block read at a text's end stays in its slack");
 
 // Bit i set when p[i] is one of `Bytes`, for the 16 bytes at p.
 template <char... Bytes>
@@ -144,7 +147,30 @@ TOLVEK_INLINE const char* find_any_of(const char* p, const char* end) {
   return end;
 }
 
+// The two widths a block scan is written once over: 16 bytes at a time (SSE2, or the plain
+// loop) and, where the processor has AVX2, 32. Each gives the mask of a block's bytes that are
+// one of `Bytes`. A function that calls WideBlocks::mask is itself compiled for AVX2
+// (TOLVEK_WIDE_TARGET), and only called where has_avx2() said yes.
+// copy() moves one block.
+struct NarrowBlocks {
+  static constexpr std::size_t kSize = kByteBlock;
+  template <char... Bytes>
+  static std::uint32_t mask(const char* p) {
+    return byte_mask<Bytes...>(p);
+  }
+  static void copy(char* to, const char* from) {
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+#else
+    std::memcpy(to, from, kSize);
+#endif
+  }
+};
+
 #if defined(TOLVEK_WIDE_SCAN)
+#define TOLVEK_WIDE_TARGET __attribute__((target("avx2")))
+
 // Whether the processor has AVX2 and the system keeps its registers: asked when first needed,
 // not at every start.
 inline bool has_avx2() {
@@ -156,13 +182,26 @@ inline bool has_avx2() {
   return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0;
 }
 
-template <char... Bytes>
-__attribute__((target("avx2"))) const char* find_any_of_avx2(const char* p, const char* end) {
-  for (; end - p >= 32; p += 32) {
+struct WideBlocks {
+  static constexpr std::size_t kSize = 32;
+  template <char... Bytes>
+  TOLVEK_WIDE_TARGET static std::uint32_t mask(const char* p) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     __m256i hits = _mm256_setzero_si256();
     ((hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(Bytes)))), ...);
-    if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hits)); mask != 0)
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(hits));
+  }
+  TOLVEK_WIDE_TARGET static void copy(char* to, const char* from) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+  }
+};
+static_assert(WideBlocks::kSize <= kSlack, "a wide block read at a text's end stays in its slack");
+
+template <char... Bytes>
+TOLVEK_WIDE_TARGET const char* find_any_of_avx2(const char* p, const char* end) {
+  for (; end - p >= static_cast<std::ptrdiff_t>(WideBlocks::kSize); p += WideBlocks::kSize) {
+    if (const std::uint32_t mask = WideBlocks::mask<Bytes...>(p); mask != 0)
       return p + std::countr_zero(mask);
   }
   return find_any_of<Bytes...>(p, end);

@@ -7,18 +7,21 @@
 #include <cstring>
 
 #include "base/compiler.h"
+#include "base/find_bytes.h"
 
 namespace tolvek {
 
-// Copies n bytes as blocks of 16: reads and writes up to 16 bytes past from + n and to + n.
-// Long runs (the text of many lines without macros) go to memcpy.
+// Copies n bytes as blocks (16 bytes, or the wide blocks' 32): reads and writes up to a block
+// past from + n and to + n, which the slack covers. Long runs (the text of many lines without
+// macros) go to memcpy.
+template <class Blocks = NarrowBlocks>
 TOLVEK_INLINE char* copy_blocks(char* to, const char* from, std::size_t n) {
-  std::memcpy(to, from, 16);
-  if (n > 16) [[unlikely]] {
-    if (n > 64) {
+  Blocks::copy(to, from);
+  if (n > Blocks::kSize) [[unlikely]] {
+    if (n > 4 * Blocks::kSize) {
       std::memcpy(to, from, n);
     } else {
-      for (std::size_t i = 16; i < n; i += 16) std::memcpy(to + i, from + i, 16);
+      for (std::size_t i = Blocks::kSize; i < n; i += Blocks::kSize) Blocks::copy(to + i, from + i);
     }
   }
   return to + n;

@@ -1,4 +1,4 @@
-#include "io/find_bytes.h"
+#include "base/find_bytes.h"
 
 #include <gtest/gtest.h>
 
