@@ -108,15 +108,15 @@ TEST(DosText, TellsDosTextByTheDefinition) {
 TEST(DosText, BufferedLines) {
   auto f = memory_file("ab\r\ncd\nef" + std::string(40, 'g') + "\nlast", 8);
   DosTextReader r(*f, 32);
-  EXPECT_EQ(r.buffered_lines(), "ab\r\ncd\n");  // of the first read's 8 bytes
+  EXPECT_EQ(r.buffered_lines().view(), "ab\r\ncd\n");  // of the first read's 8 bytes
   r.skip(4);
-  EXPECT_EQ(r.buffered_lines(), "cd\n");
+  EXPECT_EQ(r.buffered_lines().view(), "cd\n");
   r.skip(3);
-  EXPECT_EQ(r.buffered_lines(), "");  // read on once, and the line goes on
+  EXPECT_EQ(r.buffered_lines().view(), "");  // read on once, and the line goes on
   EXPECT_EQ(r.next(5), "efggg");
-  EXPECT_EQ(r.buffered_lines(), "");  // in the middle of a line
+  EXPECT_EQ(r.buffered_lines().view(), "");  // in the middle of a line
   EXPECT_EQ(r.next(100), std::string(37, 'g') + "\n");
-  EXPECT_EQ(r.buffered_lines(), "");  // the last line has no line feed
+  EXPECT_EQ(r.buffered_lines().view(), "");  // the last line has no line feed
   EXPECT_EQ(r.next(100), "last");
 }
 
