@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <random>
 
+#include "base/find_bytes.h"
+#include "base/slack.h"
 #include "expand/engine.h"
 #include "expand/process_file.h"
+#include "io/dos_text.h"
 #include "fakes.h"
 #include "host_fixture.h"
 
@@ -219,6 +222,42 @@ TEST(ReferenceEngine, WholeTemplatesGiveTheSameBytes) {
     EXPECT_GT(c.one_pass_pieces, 3000u);
     EXPECT_GT(c.full_rule_pieces, 3000u);
   }
+}
+
+// Lines taken whole, by either width of block scan, through a write buffer so small that lines
+// meet its end: each comes out as the reference gives it, the clock and the disks read as often.
+TEST(ReferenceEngine, WholeLinesBothWaysThroughASmallBuffer) {
+  std::mt19937 rng(20261226);
+  const bool wide = wide_scans();
+  for (const bool w : {wide, false}) {
+    wide_scans() = w;
+    EngineAndReference t(kBoards[0]);
+    std::uint64_t taken_lines = 0;
+    for (int i = 0; i < 1500; ++i) {
+      // Lines of macros between words, some longer than a piece, now and then a screen's line
+      // that may go to the other ways.
+      std::string lines;
+      for (int n = static_cast<int>(rng() % 12) + 1; n > 0; --n) {
+        std::string line;
+        for (int m = static_cast<int>(rng() % 16) + 1; m > 0; --m)
+          line += std::string(kMacros[rng() % kFirstDiskMacro].name) + (rng() % 2 ? " the " : ", ");
+        lines += (rng() % 8 == 0 ? screen_line(rng) : line) + (rng() % 4 != 0 ? "\r\n" : "\n");
+      }
+      const PaddedString padded(lines);
+      std::string written;
+      MarkingSink sink(written, ToldValues::none);
+      DosTextWriter out(sink, 64 + rng() % 256);
+      const std::size_t taken = t.engine.expand_lines(padded.text(), out);
+      ASSERT_TRUE(out.flush());
+      ASSERT_EQ(written, reference_output(lines.substr(0, taken), t.reference))
+          << "lines: " << lines << " wide: " << w;
+      ASSERT_EQ(t.disks1.queries, t.disks2.queries) << "lines: " << lines;
+      ASSERT_EQ(t.clock1.timer_reads, t.clock2.timer_reads) << "lines: " << lines;
+      taken_lines = t.engine.counts().whole_lines;
+    }
+    EXPECT_GT(taken_lines, 1000u);
+  }
+  wide_scans() = wide;
 }
 
 // Formatted templates taken whole from the read buffer: the same bytes as line by line, with
