@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -209,10 +210,15 @@ TOLVEK_WIDE_TARGET const char* find_any_of_avx2(const char* p, const char* end) 
 #endif
 
 // Whether the wide scans (32 bytes at a time) are used: where the processor has AVX2, asked once
-// a run. Tests turn them off to check the narrow way on every machine; the answers are the same.
+// a run, unless TOLVEK_SCANS=narrow asks for the 16-byte ones (for the benchmark's figures of a
+// processor without AVX2). Tests turn them off to check the narrow way on every machine; the
+// answers are the same.
 inline bool& wide_scans() {
 #if defined(TOLVEK_WIDE_SCAN)
-  static bool on = has_avx2();
+  static bool on = [] {
+    const char* asked = std::getenv("TOLVEK_SCANS");
+    return has_avx2() && !(asked != nullptr && std::strcmp(asked, "narrow") == 0);
+  }();
 #else
   static bool on = false;
 #endif

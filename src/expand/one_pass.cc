@@ -38,54 +38,79 @@ TOLVEK_INLINE int OnePassScanner::classify(const Slots& slots, const char* stret
   return std::all_of(stretch, stretch + size, keyword_byte) ? kNotOnePass : kInert;
 }
 
-// Scans the line at `text` '%' by '%', a block at a time, up to its end: its first CR or LF,
-// which the last line's line feed and the slack after it make sure a block finds. Each stretch
-// between two '%' is taken as its second '%' is found; no two macros may share a '%'. The
-// first occurrence of each macro in a piece goes to on_hit(its first '%', macro), which returns
-// false to hand the line over; on_piece() is told where a piece after the first begins (at its
-// first '%'), where first occurrences start again.
-template <class Blocks, class OnHit, class OnPiece>
-TOLVEK_INLINE OnePassScanner::Scanned OnePassScanner::scan_line(const Slots& slots,
-                                                                const char* text, OnHit on_hit,
-                                                                OnPiece on_piece) {
-  const char* last = nullptr;  // the last '%' of the piece so far
-  const char* piece_end = text + kLinePiece;
-  bool previous_hit = false;  // the stretch before is a macro
-  ++serial_;
-  const auto percent = [&](const char* p) {
-    if (p >= piece_end) [[unlikely]] {  // the first '%' of a later piece
-      while (p >= piece_end) piece_end += kLinePiece;
-      ++serial_;
-      last = nullptr;
-      previous_hit = false;
-      on_piece();
-    }
-    const char* const open = last;
-    last = p;
-    if (open == nullptr) return Scan::taken;
-    const int kind = classify(slots, open + 1, static_cast<std::size_t>(p - open - 1));
-    if (kind == kInert) {
-      previous_hit = false;
-      return Scan::taken;
-    }
-    if (kind == kNotOnePass || previous_hit) return Scan::not_one_pass;
-    previous_hit = true;
-    const auto macro = static_cast<std::size_t>(kind);
-    if (seen_in_[macro] == serial_) return Scan::taken;  // a later occurrence stays as typed
-    seen_in_[macro] = serial_;
-    return on_hit(open, macro) ? Scan::taken : Scan::handed_over;
-  };
-  for (const char* block = text;; block += Blocks::kSize) {
-    std::uint32_t percents = Blocks::template mask<'%'>(block);
-    const std::uint32_t ends = Blocks::template mask<'\r', '\n'>(block);
-    if (ends != 0) percents &= (ends & (0u - ends)) - 1u;  // those before the line's end
-    for (; percents != 0; percents &= percents - 1) {
-      const char* const p = block + std::countr_zero(percents);
-      if (const Scan how = percent(p); how != Scan::taken) return {how, p};
-    }
-    if (ends != 0) return {Scan::taken, block + std::countr_zero(ends)};
+// The scan of one line, '%' by '%', a block at a time, up to its end: its first CR or LF, which
+// the last line's line feed and the slack after it make sure a block finds. Each stretch between
+// two '%' is taken as its second '%' is found; no two macros may share a '%'. next() tells what
+// comes next: the first occurrence of a macro in a piece (`at` its first '%', `macro`), the first
+// '%' of a later piece (first occurrences start again there), the line's end (`at` its CR or LF),
+// or a stretch the one-pass way does not take. The caller's loop keeps its own state in locals.
+template <class Blocks>
+class OnePassScanner::LineScan {
+ public:
+  enum class Event { hit, piece, end, not_one_pass };
+
+  LineScan(OnePassScanner& scanner, const Slots& slots, const char* text)
+      : scanner_(scanner), slots_(slots), block_(text), piece_end_(text + kLinePiece) {
+    ++scanner_.serial_;
+    load();
   }
-}
+
+  Event next() {
+    for (;;) {
+      for (; percents_ != 0;) {
+        const char* const p = block_ + std::countr_zero(percents_);
+        percents_ &= percents_ - 1;
+        if (p >= piece_end_) [[unlikely]] {
+          while (p >= piece_end_) piece_end_ += kLinePiece;
+          ++scanner_.serial_;
+          last_ = p;
+          previous_hit_ = false;
+          return Event::piece;
+        }
+        const char* const open = last_;
+        last_ = p;
+        if (open == nullptr) continue;
+        const int kind = classify(slots_, open + 1, static_cast<std::size_t>(p - open - 1));
+        if (kind == kInert) {
+          previous_hit_ = false;
+          continue;
+        }
+        if (kind == kNotOnePass || previous_hit_) return Event::not_one_pass;
+        previous_hit_ = true;
+        macro = static_cast<std::size_t>(kind);
+        std::uint64_t& seen = scanner_.seen_in_[macro];
+        if (seen == scanner_.serial_) continue;  // a later occurrence stays as typed
+        seen = scanner_.serial_;
+        at = open;
+        return Event::hit;
+      }
+      if (ends_ != 0) {
+        at = block_ + std::countr_zero(ends_);
+        return Event::end;
+      }
+      block_ += Blocks::kSize;
+      load();
+    }
+  }
+
+  const char* at = nullptr;
+  std::size_t macro = 0;
+
+ private:
+  void load() {
+    percents_ = Blocks::template mask<'%'>(block_);
+    ends_ = Blocks::template mask<'\r', '\n'>(block_);
+    if (ends_ != 0) percents_ &= (ends_ & (0u - ends_)) - 1u;  // those before the line's end
+  }
+
+  OnePassScanner& scanner_;
+  const Slots& slots_;
+  const char* block_;
+  std::uint32_t percents_ = 0, ends_ = 0;  // of the block, '%' before the line's end
+  const char* last_ = nullptr;             // the last '%' of the piece so far
+  const char* piece_end_;
+  bool previous_hit_ = false;  // the stretch before is a macro
+};
 
 // The common line: each value written as its macro is found, straight into the write buffer.
 // Only the fixed values are known to this stage: a line with any other macro (the clock's, the
@@ -94,27 +119,28 @@ TOLVEK_INLINE OnePassScanner::Scanned OnePassScanner::scan_line(const Slots& slo
 template <class Blocks>
 TOLVEK_INLINE OnePassScanner::Written OnePassScanner::write_on_the_way(const char* text,
                                                                        Output& o) {
+  using Event = typename LineScan<Blocks>::Event;
   char* to = o.to;
   const char* pending = o.pending;
+  const char* const limit = o.limit;
+  const std::size_t longest = longest_fixed_;
   const auto fits = [&](std::size_t size) {
-    return size <= static_cast<std::size_t>(o.limit - to);
+    return size <= static_cast<std::size_t>(limit - to);
   };
-  const Scanned s = scan_line<Blocks>(
-      fixed_slots_, text,
-      [&](const char* open, std::size_t macro) {
-        const auto before = static_cast<std::size_t>(open - pending);
-        if (!fits(before + longest_fixed_)) return false;
-        const PaddedText value = value_of_[macro];
-        to = copy_blocks<Blocks>(to, pending, before);
-        to = copy_blocks<Blocks>(to, value.data(), value.size());
-        pending = open + name_size_[macro];
-        return true;
-      },
-      [] {});
-  if (s.how != Scan::taken) return {s.how, nullptr};
+  LineScan<Blocks> scan(*this, fixed_slots_, text);
+  for (Event e; (e = scan.next()) != Event::end;) {
+    if (e == Event::piece) continue;
+    if (e == Event::not_one_pass) return {Scan::handed_over, nullptr};
+    const auto before = static_cast<std::size_t>(scan.at - pending);
+    if (!fits(before + longest)) return {Scan::handed_over, nullptr};
+    const PaddedText value = value_of_[scan.macro];
+    to = copy_blocks<Blocks>(to, pending, before);
+    to = copy_blocks<Blocks>(to, value.data(), value.size());
+    pending = scan.at + name_size_[scan.macro];
+  }
   // Carriage returns are dropped when read: only one, right before the line feed, keeps the
   // line what it is in the file. A bare LF is written as CR LF.
-  const char* const end = s.end;
+  const char* const end = scan.at;
   if (*end == '\r') {
     if (end[1] != '\n') return {Scan::handed_over, nullptr};  // the next stage tells
   } else {
@@ -135,20 +161,23 @@ TOLVEK_INLINE OnePassScanner::Written OnePassScanner::write_on_the_way(const cha
 OnePassScanner::Written OnePassScanner::write_in_two_phases(const char* text, Output& o,
                                                            bool marks) {
   using Blocks = NarrowBlocks;  // the rare line: the narrow blocks serve
+  using Event = LineScan<Blocks>::Event;
   std::size_t count = 0;
   piece_starts_.clear();
-  const Scanned s = scan_line<Blocks>(
-      whole_slots_, text,
-      [&](const char* open, std::size_t macro) {
-        if (count == line_hits_.size()) line_hits_.resize(2 * count);
-        line_hits_[count++] = {static_cast<std::uint32_t>(open - text),
-                               static_cast<std::uint32_t>(macro)};
-        return true;
-      },
-      [&] { piece_starts_.push_back(count); });
-  if (s.how != Scan::taken) return {s.how, nullptr};
-  const bool crlf = *s.end == '\r';
-  if (crlf && s.end[1] != '\n') return {Scan::not_one_pass, nullptr};
+  LineScan<Blocks> scan(*this, whole_slots_, text);
+  for (Event e; (e = scan.next()) != Event::end;) {
+    if (e == Event::not_one_pass) return {Scan::not_one_pass, nullptr};
+    if (e == Event::piece) {
+      piece_starts_.push_back(count);
+      continue;
+    }
+    if (count == line_hits_.size()) line_hits_.resize(2 * count);
+    line_hits_[count++] = {static_cast<std::uint32_t>(scan.at - text),
+                           static_cast<std::uint32_t>(scan.macro)};
+  }
+  const char* const end = scan.at;
+  const bool crlf = *end == '\r';
+  if (crlf && end[1] != '\n') return {Scan::not_one_pass, nullptr};
   const Hit* const hits = line_hits_.data();
   std::size_t first = 0;
   for (const std::size_t start : piece_starts_) {
@@ -159,7 +188,7 @@ OnePassScanner::Written OnePassScanner::write_in_two_phases(const char* text, Ou
 
   DosTextWriter& out = o.out;
   out.advance(o.to);
-  const char* const lf = s.end + (crlf ? 1 : 0);
+  const char* const lf = end + (crlf ? 1 : 0);
   char* to = out.room(static_cast<std::size_t>(lf + 1 - o.pending) + 1 + count * longest_value_);
   if (to != nullptr) {  // straight into the write buffer
     const auto copy = [&to](const char* b, const char* e) {
@@ -295,7 +324,7 @@ TOLVEK_INLINE const char* OnePassScanner::lines_on_the_way(const char* text, con
 
 #if defined(TOLVEK_WIDE_SCAN)
 // Compiled for AVX2, everything it calls inlined: the wide blocks' moves too.
-TOLVEK_WIDE_TARGET [[gnu::flatten]] const char* OnePassScanner::lines_on_the_way_wide(
+[[gnu::flatten]] TOLVEK_WIDE_TARGET const char* OnePassScanner::lines_on_the_way_wide(
     const char* text, const char* end, Output& o, std::uint64_t& taken_lines) {
   return lines_on_the_way<WideBlocks>(text, end, o, taken_lines);
 }

@@ -67,15 +67,11 @@ class OnePassScanner {
   static constexpr int kInert = -1, kNotOnePass = -2;
   static int classify(const Slots& slots, const char* stretch, std::size_t size);
 
-  // How the scan of a line ended: at its end, at a stretch the one-pass way does not take, or
-  // where the line's consumer handed it over to the other stage.
+  // How a stage took a line: whole, not at all (it is for the other ways), or handed over to
+  // the next stage.
   enum class Scan { taken, not_one_pass, handed_over };
-  struct Scanned {
-    Scan how;
-    const char* end;  // the line's CR or LF, when taken
-  };
-  template <class Blocks, class OnHit, class OnPiece>
-  Scanned scan_line(const Slots& slots, const char* text, OnHit on_hit, OnPiece on_piece);
+  template <class Blocks>
+  class LineScan;
 
   // Where expand_lines writes: into the writer's buffer at `to`, up to `limit` (the slack after
   // it may be written too). The template's bytes from `pending` on stand in the output as they
