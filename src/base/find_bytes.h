@@ -152,6 +152,7 @@ TOLVEK_INLINE const char* find_any_of(const char* p, const char* end) {
 // loop) and, where the processor has AVX2, 32. Each gives the mask of a block's bytes that are
 // one of `Bytes`. A function that calls WideBlocks::mask is itself compiled for AVX2
 // (TOLVEK_WIDE_TARGET), and only called where has_avx2() said yes.
+// A Finder holds the bytes it looks for ready for the loop that asks it block after block;
 // copy() moves one block.
 struct NarrowBlocks {
   static constexpr std::size_t kSize = kByteBlock;
@@ -159,6 +160,10 @@ struct NarrowBlocks {
   static std::uint32_t mask(const char* p) {
     return byte_mask<Bytes...>(p);
   }
+  template <char... Bytes>
+  struct Finder {
+    std::uint32_t mask(const char* p) const { return byte_mask<Bytes...>(p); }
+  };
   static void copy(char* to, const char* from) {
 #if defined(__SSE2__)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
@@ -192,6 +197,21 @@ struct WideBlocks {
     ((hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(Bytes)))), ...);
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(hits));
   }
+  template <char... Bytes>
+  struct Finder {
+    // The compiler is told nothing of the values, so that it keeps them rather than making
+    // them again at every block.
+    TOLVEK_WIDE_TARGET Finder() : bytes{_mm256_set1_epi8(Bytes)...} {
+      for (__m256i& b : bytes) __asm__("" : "+x"(b));
+    }
+    TOLVEK_WIDE_TARGET std::uint32_t mask(const char* p) const {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      __m256i hits = _mm256_setzero_si256();
+      for (const __m256i& b : bytes) hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(v, b));
+      return static_cast<std::uint32_t>(_mm256_movemask_epi8(hits));
+    }
+    __m256i bytes[sizeof...(Bytes)];
+  };
   TOLVEK_WIDE_TARGET static void copy(char* to, const char* from) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));

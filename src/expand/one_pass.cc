@@ -98,11 +98,13 @@ class OnePassScanner::LineScan {
 
  private:
   void load() {
-    percents_ = Blocks::template mask<'%'>(block_);
-    ends_ = Blocks::template mask<'\r', '\n'>(block_);
+    percents_ = percent_.mask(block_);
+    ends_ = line_end_.mask(block_);
     if (ends_ != 0) percents_ &= (ends_ & (0u - ends_)) - 1u;  // those before the line's end
   }
 
+  const typename Blocks::template Finder<'%'> percent_{};
+  const typename Blocks::template Finder<'\r', '\n'> line_end_{};
   OnePassScanner& scanner_;
   const Slots& slots_;
   const char* block_;
