@@ -260,14 +260,66 @@ TEST(ReferenceEngine, WholeLinesBothWaysThroughASmallBuffer) {
   wide_scans() = wide;
 }
 
+// The same for formatted lines, with formats: as line by line gives them.
+TEST(ReferenceEngine, FormattedWholeLinesBothWaysThroughASmallBuffer) {
+  std::mt19937 rng(20261227);
+  static const char* const formats[] = {"", ":<20", ":>3", ":*^16", ":x", ":", ":0>9"};
+  const bool wide = wide_scans();
+  for (const bool w : {wide, false}) {
+    wide_scans() = w;
+    EngineAndReference t(kBoards[0]);
+    t.engine.set_formatted(true);
+    Expander by_line{t.reference};
+    by_line.set_formatted(true);
+    for (int i = 0; i < 1500; ++i) {
+      std::string lines, want;
+      for (int n = static_cast<int>(rng() % 12) + 1; n > 0; --n) {
+        std::string line;
+        for (int m = static_cast<int>(rng() % 16) + 1; m > 0; --m) {
+          const std::string_view name = kMacros[rng() % kMacroCount].name;
+          line += std::string(name.substr(0, name.size() - 1)) +
+                  formats[rng() % std::size(formats)] + "%" + (rng() % 2 ? " the " : ", ");
+        }
+        if (rng() % 8 == 0) line = screen_line(rng);
+        std::string expanded = line;
+        by_line.expand(expanded);
+        lines += line + (rng() % 4 != 0 ? "\r\n" : "\n");
+        want += expanded + "\r\n";
+      }
+      const PaddedString padded(lines);
+      std::string written;
+      MarkingSink sink(written, ToldValues::none);
+      DosTextWriter out(sink, 64 + rng() % 256);
+      const std::size_t taken = t.engine.expand_lines(padded.text(), out);
+      ASSERT_TRUE(out.flush());
+      ASSERT_EQ(taken, lines.size()) << "lines: " << lines;
+      ASSERT_EQ(written, want) << "lines: " << lines << " wide: " << w;
+    }
+  }
+  wide_scans() = wide;
+}
+
 // Formatted templates taken whole from the read buffer: the same bytes as line by line, with
 // formats, colons and '%' at the ends of lines among the ways a file ends them.
 TEST(ReferenceEngine, FormattedWholeTemplatesGiveTheSameBytes) {
   std::mt19937 rng(20261225);
-  static const char* const tokens[] = {
-      "%SL:>4%", "%NAME:*^20%", "%TIME:hh:mm|>9%", "%RATIO:.1%",       "%DATE%", "%SL:x%",
-      "%NOTE%",  "% %",         "%NAME:",          "%C_FREE_MBD:08.3%"};
+  static const char* const tokens[] = {"%SL:>4%",         "%NAME:*^20%",
+                                       "%TIME:hh:mm|>9%", "%RATIO:.1%",
+                                       "%DATE%",          "%SL:x%",
+                                       "%NOTE%",          "% %",
+                                       "%NAME:",          "%C_FREE_MBD:08.3%",
+                                       "%name:<20%",      "%Sl:>3%",
+                                       "%CITY:^16%",      "%SYSTEMNAME:x^255%",
+                                       "%NaMe%",          "%LOGONS:*>5%"};
+  // A token now and then of a format never seen before, so many that the laid texts a run
+  // keeps fill their room and are learned again.
+  const auto new_format = [&rng] {
+    return "%NAME:" + std::string(1, static_cast<char>('a' + rng() % 26)) + "^" +
+           std::to_string(1 + rng() % 255) + "%";
+  };
+  const bool wide = wide_scans();
   for (const char* board : kBoards) {
+    wide_scans() = board == kBoards[0] ? wide : false;  // the narrow way too
     EngineAndReference t(board);
     t.engine.set_formatted(true);
     Expander by_line{t.reference};
@@ -275,8 +327,10 @@ TEST(ReferenceEngine, FormattedWholeTemplatesGiveTheSameBytes) {
     MemoryFileSystem fs;
     for (int i = 0; i < 2000; ++i) {
       std::string tmpl = random_template(rng);
-      for (int n = static_cast<int>(rng() % 12); n > 0; --n)
-        tmpl.insert(rng() % (tmpl.size() + 1), tokens[rng() % std::size(tokens)]);
+      for (int n = static_cast<int>(rng() % 12); n > 0; --n) {
+        tmpl.insert(rng() % (tmpl.size() + 1),
+                    rng() % 4 == 0 ? new_format() : tokens[rng() % std::size(tokens)]);
+      }
       fs.files["IN"] = tmpl;
       fs.read_chunk = 1 + rng() % 300;
       ASSERT_FALSE(process_file("IN", "OUT", t.engine, fs));
@@ -294,6 +348,7 @@ TEST(ReferenceEngine, FormattedWholeTemplatesGiveTheSameBytes) {
     }
     EXPECT_GT(t.engine.counts().whole_lines, 10000u);
   }
+  wide_scans() = wide;
 }
 
 }  // namespace

@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/block_copy.h"
+#include "base/find_bytes.h"
 #include "expand/clock_macros.h"
 #include "expand/date_pattern.h"
 #include "expand/keyword_table.h"
+#include "expand/line_percents.h"
 #include "expand/value_text.h"
-#include "base/block_copy.h"
-#include "base/find_bytes.h"
 #include "platform/timer.h"
 
 namespace tolvek {
@@ -55,6 +56,8 @@ FormattedWay::FormattedWay(const ValueContext& ctx, const FixedValues& fixed, Ma
     clock_[i] = traits(kMacros[i].source).clock;
     // Only a fixed value can hold a line feed: the others are the clock's and the disks'.
     line_feed_[i] = fixed_.fixed(i) && fixed_.value(i).view().find('\n') != std::string_view::npos;
+    const PaddedText value = fixed_.value(i);
+    plain_tokens_[i] = {{0, 0}, value.data(), static_cast<std::uint32_t>(value.size()), 0, 0, true};
   }
 }
 
@@ -86,29 +89,179 @@ void FormattedWay::expand(std::string& line, std::vector<ValueSpan>* values) {
 
 std::size_t FormattedWay::expand_lines(PaddedText lines, DosTextWriter& out,
                                        std::uint64_t& taken_lines) {
-  const char* const begin = lines.begin();
-  const char* const end = lines.end();
-  const char* text = begin;
-  while (text != end && out.ok()) {
-    // A carriage return but the one before the line feed is dropped when read: such a line goes
-    // the way of pieces.
-    const char* const content_end = find_any_of<'\r', '\n'>(text, end);
-    if (content_end == end) break;
-    const char* const lf = *content_end == '\r' ? content_end + 1 : content_end;
-    if (lf == end || *lf != '\n') break;
-    const auto size = static_cast<std::size_t>(content_end - text);
-    if (size + 1 > kFormattedLineLimit) break;
-    const PaddedText line = lines.sub(static_cast<std::size_t>(text - begin), size);
-    if (out.marks_values()) {
-      expand_line<true>(line, out);
-    } else {
-      expand_line<false>(line, out);
+  // A sink told only of values that may hold codes needs no marks where none may (asked once).
+  if (out.marks_only_coded() && !coded_known_) {
+    for (std::size_t i = 0; i < kMacroCount; ++i) {
+      const PaddedText v = fixed_.value(i);
+      any_coded_ = any_coded_ || DosTextWriter::holds_codes(v.begin(), v.end());
     }
-    out.write_verbatim("\r\n");
-    text = lf + 1;
+    coded_known_ = true;
+  }
+  const bool marks = out.marks_values() && (!out.marks_only_coded() || any_coded_);
+  const char* text = lines.begin();
+  while (text != lines.end() && out.ok()) {
+    if (!marks) {
+#if defined(TOLVEK_WIDE_SCAN)
+      text = wide_scans() ? lines_on_the_way_wide(text, lines.end(), out, taken_lines)
+                          : lines_on_the_way<NarrowBlocks>(text, lines.end(), out, taken_lines);
+#else
+      text = lines_on_the_way<NarrowBlocks>(text, lines.end(), out, taken_lines);
+#endif
+      if (text == lines.end()) break;
+    }
+    const char* const next = expand_whole_line(lines, text, out, marks);
+    if (next == nullptr) break;
+    text = next;
     ++taken_lines;
   }
-  return static_cast<std::size_t>(text - begin);
+  return static_cast<std::size_t>(text - lines.begin());
+}
+
+const char* FormattedWay::expand_whole_line(PaddedText lines, const char* text, DosTextWriter& out,
+                                            bool marks) {
+  // A carriage return but the one before the line feed is dropped when read: such a line goes
+  // the way of pieces.
+  const char* const content_end = find_any_of<'\r', '\n'>(text, lines.end());
+  if (content_end == lines.end()) return nullptr;
+  const char* const lf = *content_end == '\r' ? content_end + 1 : content_end;
+  if (lf == lines.end() || *lf != '\n') return nullptr;
+  const auto size = static_cast<std::size_t>(content_end - text);
+  if (size + 1 > kFormattedLineLimit) return nullptr;
+  const PaddedText line = lines.sub(static_cast<std::size_t>(text - lines.begin()), size);
+  if (marks) {
+    expand_line<true>(line, out);
+  } else {
+    expand_line<false>(line, out);
+  }
+  out.write_verbatim("\r\n");
+  return lf + 1;
+}
+
+template <class Blocks>
+TOLVEK_INLINE const char* FormattedWay::lines_on_the_way(const char* text, const char* end,
+                                                         DosTextWriter& out,
+                                                         std::uint64_t& taken_lines) {
+  char* to = out.room(0);
+  if (to == nullptr) return text;
+  const char* const limit = out.room_end();
+  while (text != end) {
+    const char* const next = line_on_the_way<Blocks>(text, to, limit);
+    if (next == nullptr) break;
+    text = next;
+    ++taken_lines;
+  }
+  out.advance(to);
+  return text;
+}
+
+#if defined(TOLVEK_WIDE_SCAN)
+// Compiled for AVX2, everything it calls inlined (but the learning of a new format): the wide
+// blocks' moves too.
+[[gnu::flatten]] TOLVEK_WIDE_TARGET const char* FormattedWay::lines_on_the_way_wide(
+    const char* text, const char* end, DosTextWriter& out, std::uint64_t& taken_lines) {
+  return lines_on_the_way<WideBlocks>(text, end, out, taken_lines);
+}
+#endif
+
+// One line, '%' after '%': each token found is written as it is known, into [to, limit). Null,
+// and nothing of the line kept, for a line with a token to lay out each time, or with a CR
+// but the one before its line feed, or that does not fit the room.
+template <class Blocks>
+TOLVEK_INLINE const char* FormattedWay::line_on_the_way(const char* text, char*& to,
+                                                        const char* limit) {
+  char* at = to;
+  const char* copied = text;  // written up to here
+  const auto fits = [&](std::size_t size) { return size <= static_cast<std::size_t>(limit - at); };
+  LinePercents<Blocks> percents(text);
+  for (const char* open = percents.next(); open != nullptr;) {
+    const char* const close = percents.next();
+    if (close == nullptr) break;  // a '%' with none after it begins no token
+    const KnownToken* const known = known_token(open, close);
+    if (known == nullptr) return nullptr;
+    if (!known->laid) {  // the '%' stays: the next may begin one
+      open = close;
+      continue;
+    }
+    const auto before = static_cast<std::size_t>(open - copied);
+    if (!fits(before + known->length)) return nullptr;
+    at = copy_blocks<Blocks>(at, copied, before);
+    at = copy_blocks<Blocks>(at, known->text, known->length);
+    copied = close + 1;
+    open = percents.next();
+  }
+  const char* const end = percents.end();
+  if (*end == '\r' && end[1] != '\n') return nullptr;
+  const auto rest = static_cast<std::size_t>(end - copied);
+  if (!fits(rest + 2)) return nullptr;
+  at = copy_blocks<Blocks>(at, copied, rest);
+  *at++ = '\r';
+  *at++ = '\n';
+  to = at;
+  return end + (*end == '\r' ? 2 : 1);
+}
+
+// The token's keyword is what stands before its first ':' (or all of it), a macro's exactly, in
+// either case: as the careful way reads a token (formatted_token), whose keyword runs up to
+// the first byte no keyword has, which must be the ':' or the closing '%'.
+TOLVEK_INLINE const FormattedWay::KnownToken* FormattedWay::known_token(const char* open,
+                                                                        const char* close) {
+  static constexpr KnownToken kNone{};
+  const auto size = static_cast<std::size_t>(close - open - 1);
+  const char* const s = open + 1;
+  const unsigned colons = byte_mask<':'>(s) & (size >= 16 ? 0xFFFFu : (1u << size) - 1);
+  const std::size_t k = colons != 0 ? static_cast<std::size_t>(std::countr_zero(colons)) : size;
+  const int found = k - 1 < kLongestKeyword ? find_keyword_at(s, k) : -1;
+  if (found < 0) return &kNone;
+  const auto macro = static_cast<std::size_t>(found);
+  if (!fixed_.fixed(macro) || line_feed_[macro]) return nullptr;
+  if (colons == 0) return &plain_tokens_[macro];
+  if (size > 16) return nullptr;  // a long format
+  // The format: at most 15 bytes, 16 of which may be read.
+  const std::size_t f = size - k - 1;
+  std::uint64_t w[2];
+  std::memcpy(w, s + k + 1, 16);
+  w[0] &= kFirstBytes[f][0];
+  w[1] &= kFirstBytes[f][1];
+  const std::uint64_t h =
+      ((w[0] ^ (w[1] * 0xC2B2AE3D27D4EB4Fu) ^ (macro << 4 | f)) * 0x9E3779B97F4A7C15u) >> 54;
+  KnownToken& known = known_tokens_[h];
+  if (known.size == f && known.macro == macro && known.words[0] == w[0] && known.words[1] == w[1])
+    return &known;
+  const KnownToken* const learned = learn_format(macro, {s + k + 1, f}, known);
+  if (learned == &known) {
+    known.words[0] = w[0];
+    known.words[1] = w[1];
+    known.size = static_cast<std::uint8_t>(f);
+    known.macro = static_cast<std::uint8_t>(macro);
+  }
+  return learned;
+}
+
+// A fixed value's format as the careful way lays it out, kept in `known`. The format stands in
+// the read buffer: 16 bytes from its start may be read.
+[[gnu::noinline]] const FormattedWay::KnownToken* FormattedWay::learn_format(
+    std::size_t macro, std::string_view format, KnownToken& known) {
+  static constexpr KnownToken kNone{};
+  Laid laid;
+  if (!lay(macro, format, true, laid)) {
+    known.laid = false;
+    return &known;
+  }
+  const std::size_t size = format_size(laid.value, *laid.format);
+  if (size + kSlack > kLaidRoom) return nullptr;
+  if (!laid_) laid_.reset(new char[kLaidRoom]);
+  if (laid_used_ + size + kSlack > kLaidRoom) {
+    known_tokens_.fill({});  // all forgotten, this one too: each is learned again
+    laid_used_ = 0;
+  }
+  char* const text = laid_.get() + laid_used_;
+  put_laid(text, laid, size);
+  laid_used_ += size + kSlack;
+  known.laid = true;
+  known.text = text;
+  known.length = static_cast<std::uint32_t>(size);
+  return &known;
+  (void)kNone;
 }
 
 // The line without its end, straight from the read buffer: the text between the macros as it

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,35 @@ class FormattedWay {
   };
   template <bool kMarks>  // the values written marked for the writer's sink
   void expand_line(PaddedText line, DosTextWriter& out);
+  // The careful way of one whole line at `text` in `lines`: where the next begins, or null
+  // when the line is for the way of pieces.
+  const char* expand_whole_line(PaddedText lines, const char* text, DosTextWriter& out, bool marks);
+  // The common lines, from `text` on, each written as it is scanned, straight into the write
+  // buffer: where the first that needs the careful way begins.
+  template <class Blocks>
+  const char* lines_on_the_way(const char* text, const char* end, DosTextWriter& out,
+                               std::uint64_t& taken_lines);
+#if defined(TOLVEK_WIDE_SCAN)
+  const char* lines_on_the_way_wide(const char* text, const char* end, DosTextWriter& out,
+                                    std::uint64_t& taken_lines);
+#endif
+  template <class Blocks>
+  const char* line_on_the_way(const char* text, char*& to, const char* limit);
+
+  // What the bytes between two '%' give as a token (the '%' at `open` and the next one, at
+  // `close`): no token (the first '%' stays), or the text a fixed value laid out gives, each
+  // format of each macro worked out the first time a run meets it. Null for a token whose value
+  // is not fixed, or longer than 16 bytes: the careful way lays it out each time.
+  struct KnownToken {
+    std::uint64_t words[2] = {0, 0};  // of the format
+    const char* text = nullptr;       // laid: the laid text, its slack after it
+    std::uint32_t length = 0;
+    std::uint8_t size = 0xFF;  // of the format; none yet
+    std::uint8_t macro = 0;
+    bool laid = false;  // a token (or else none)
+  };
+  const KnownToken* known_token(const char* open, const char* close);
+  const KnownToken* learn_format(std::size_t macro, std::string_view format, KnownToken& known);
   // The text after the colon stands in a padded line: 16 bytes from its start may be read.
   bool lay(std::size_t macro, std::string_view after_colon, bool has_colon, Laid& laid);
   void append_laid(const Laid& laid, std::string& out) const;
@@ -80,6 +110,14 @@ class FormattedWay {
     ValueFormat format;
   };
   std::array<KnownFormat, 64> known_formats_{};
+  // The tokens met so far, by their bytes, and the room their laid texts take (bounded: when
+  // it is full, they are all forgotten and learned again).
+  std::array<KnownToken, 1024> known_tokens_{};
+  std::array<KnownToken, kMacroCount> plain_tokens_{};  // %KEYWORD% of each fixed value
+  static constexpr std::size_t kLaidRoom = 64 * 1024;
+  std::unique_ptr<char[]> laid_;
+  std::size_t laid_used_ = 0;
+  bool coded_known_ = false, any_coded_ = false;  // whether a fixed value may hold codes
   PaddedString value_, padded_line_;
   std::string out_, formatted_, moment_;
 };
