@@ -10,9 +10,9 @@
 #include "base/slack.h"
 #include "expand/engine.h"
 #include "expand/process_file.h"
-#include "io/dos_text.h"
 #include "fakes.h"
 #include "host_fixture.h"
+#include "io/dos_text.h"
 
 namespace tolvek {
 namespace {

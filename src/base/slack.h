@@ -32,7 +32,9 @@ class PaddedText {
   std::string_view view() const { return text_; }
   operator std::string_view() const { return text_; }
   // Part of the text: what follows it is its slack, the rest of this text's bytes among it.
-  PaddedText sub(std::size_t at, std::size_t size) const { return PaddedText(text_.substr(at, size)); }
+  PaddedText sub(std::size_t at, std::size_t size) const {
+    return PaddedText(text_.substr(at, size));
+  }
 
  private:
   friend class DosTextReader;

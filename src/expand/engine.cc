@@ -35,7 +35,7 @@ void Expander::expand(std::string& line, std::vector<ValueSpan>* values) {
     return;
   }
   const std::size_t count = positions_of<'%'>(line.data(), line.size(), percents_);
-  if (count < 2) return;  // no stretch: nothing to replace
+  if (count < 2) return;      // no stretch: nothing to replace
   padded_line_.assign(line);  // read as a line of the read buffer is
   if (one_pass_.take_piece(padded_line_.text(), percents_.data(), count)) {
     ++counts_.one_pass_pieces;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/ascii.h"
-#include "expand/keyword_table.h"
 #include "base/find_bytes.h"
+#include "expand/keyword_table.h"
 
 namespace tolvek {
 

@@ -126,9 +126,7 @@ TOLVEK_INLINE OnePassScanner::Written OnePassScanner::write_on_the_way(const cha
   const char* pending = o.pending;
   const char* const limit = o.limit;
   const std::size_t longest = longest_fixed_;
-  const auto fits = [&](std::size_t size) {
-    return size <= static_cast<std::size_t>(limit - to);
-  };
+  const auto fits = [&](std::size_t size) { return size <= static_cast<std::size_t>(limit - to); };
   LineScan<Blocks> scan(*this, fixed_slots_, text);
   for (Event e; (e = scan.next()) != Event::end;) {
     if (e == Event::piece) continue;
@@ -161,7 +159,7 @@ TOLVEK_INLINE OnePassScanner::Written OnePassScanner::write_on_the_way(const cha
 // The line in two phases: its hits first, then the values not fixed, in list order once a
 // piece, as the rules take them; then the line, with every value marked when `marks`.
 OnePassScanner::Written OnePassScanner::write_in_two_phases(const char* text, Output& o,
-                                                           bool marks) {
+                                                            bool marks) {
   using Blocks = NarrowBlocks;  // the rare line: the narrow blocks serve
   using Event = LineScan<Blocks>::Event;
   std::size_t count = 0;
@@ -313,8 +311,7 @@ void OnePassScanner::expand(std::string& piece, std::vector<ValueSpan>* values) 
 // it hands over begins, or `end`.
 template <class Blocks>
 TOLVEK_INLINE const char* OnePassScanner::lines_on_the_way(const char* text, const char* end,
-                                                           Output& o,
-                                                           std::uint64_t& taken_lines) {
+                                                           Output& o, std::uint64_t& taken_lines) {
   while (text != end) {
     const Written w = write_on_the_way<Blocks>(text, o);
     if (w.how != Scan::taken) break;
@@ -364,7 +361,8 @@ std::size_t OnePassScanner::expand_lines(PaddedText lines, DosTextWriter& out,
   }
   if (o.to == nullptr) return static_cast<std::size_t>(text - lines.begin());  // a failed write
   out.advance(o.to);
-  if (o.pending != text) out.write_verbatim({o.pending, static_cast<std::size_t>(text - o.pending)});
+  if (o.pending != text)
+    out.write_verbatim({o.pending, static_cast<std::size_t>(text - o.pending)});
   return static_cast<std::size_t>(text - lines.begin());
 }
 

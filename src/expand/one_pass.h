@@ -20,10 +20,10 @@
 #include <string_view>
 #include <vector>
 
-#include "expand/keyword_table.h"
-#include "expand/macro_values.h"
 #include "base/find_bytes.h"
 #include "base/slack.h"
+#include "expand/keyword_table.h"
+#include "expand/macro_values.h"
 #include "io/dos_text.h"
 
 namespace tolvek {
