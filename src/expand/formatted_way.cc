@@ -54,11 +54,20 @@ FormattedWay::FormattedWay(const ValueContext& ctx, const FixedValues& fixed, Ma
     number_[i] = shows_number(kMacros[i]);
     fraction_[i] = shows_fraction(kMacros[i]);
     clock_[i] = traits(kMacros[i].source).clock;
-    // Only a fixed value can hold a line feed: the others are the clock's and the disks'.
-    line_feed_[i] = fixed_.fixed(i) && fixed_.value(i).view().find('\n') != std::string_view::npos;
-    const PaddedText value = fixed_.value(i);
-    plain_tokens_[i] = {{0, 0}, value.data(), static_cast<std::uint32_t>(value.size()), 0, 0, true};
   }
+}
+
+// Only a fixed value can hold a line feed: the others are the clock's and the disks'. Each is
+// looked at the first time its macro is laid out.
+bool FormattedWay::line_feed(std::size_t macro) {
+  if (!fixed_.fixed(macro)) return false;
+  KnownToken& plain = plain_tokens_[macro];
+  if (!plain.laid) {
+    const PaddedText value = fixed_.value(macro);
+    plain = {{0, 0}, value.data(), static_cast<std::uint32_t>(value.size()), 0, 0, true};
+    line_feed_[macro] = value.view().find('\n') != std::string_view::npos;
+  }
+  return line_feed_[macro];
 }
 
 void FormattedWay::expand(std::string& line, std::vector<ValueSpan>* values) {
@@ -213,7 +222,7 @@ TOLVEK_INLINE const FormattedWay::KnownToken* FormattedWay::known_token(const ch
   const int found = k - 1 < kLongestKeyword ? find_keyword_at(s, k) : -1;
   if (found < 0) return &kNone;
   const auto macro = static_cast<std::size_t>(found);
-  if (!fixed_.fixed(macro) || line_feed_[macro]) return nullptr;
+  if (!fixed_.fixed(macro) || line_feed(macro)) return nullptr;
   if (colons == 0) return &plain_tokens_[macro];
   if (size > 16) return nullptr;  // a long format
   // The format: at most 15 bytes, 16 of which may be read.
@@ -281,7 +290,7 @@ void FormattedWay::expand_line(PaddedText line, DosTextWriter& out) {
       const std::size_t before = at - copied;
       const std::size_t size =
           laid.format != nullptr ? format_size(laid.value, *laid.format) : laid.value.size();
-      char* to = line_feed_[static_cast<std::size_t>(macro)] ? nullptr : out.room(before + size);
+      char* to = line_feed(static_cast<std::size_t>(macro)) ? nullptr : out.room(before + size);
       [[maybe_unused]] const bool typed = kMacros[static_cast<std::size_t>(macro)].typed;
       if (to != nullptr) {
         to = copy_blocks(to, s + copied, before);

@@ -93,7 +93,7 @@ class FormattedWay {
   std::array<bool, kMacroCount> number_{};     // values that align right when formatted
   std::array<bool, kMacroCount> fraction_{};   // numbers with decimals (a precision gives them)
   std::array<bool, kMacroCount> clock_{};      // %TIME% and %DATE%: a pattern after the colon
-  std::array<bool, kMacroCount> line_feed_{};  // values that hold a line feed
+  std::array<bool, kMacroCount> line_feed_{};  // values that hold a line feed, once looked at
   std::string last_format_;                    // the format parsed last, and what it gave
   std::uint64_t last_words_[2] = {0, 0};       // its first 16 bytes, 0 after it
   ValueFormat last_value_format_;
@@ -113,7 +113,8 @@ class FormattedWay {
   // The tokens met so far, by their bytes, and the room their laid texts take (bounded: when
   // it is full, they are all forgotten and learned again).
   std::array<KnownToken, 1024> known_tokens_{};
-  std::array<KnownToken, kMacroCount> plain_tokens_{};  // %KEYWORD% of each fixed value
+  std::array<KnownToken, kMacroCount> plain_tokens_{};  // %KEYWORD% of each fixed value, once laid
+  bool line_feed(std::size_t macro);
   static constexpr std::size_t kLaidRoom = 64 * 1024;
   std::unique_ptr<char[]> laid_;
   std::size_t laid_used_ = 0;

@@ -127,10 +127,20 @@ consteval Table build() {
 
 inline constexpr Table kTable = build();
 
-// The slot of macro i's keyword.
+// The slot of each macro's keyword, worked out when the program is built.
+inline constexpr std::array<std::uint16_t, kMacroCount> kMacroSlots = [] {
+  std::array<std::uint16_t, kMacroCount> slots{};
+  for (std::size_t i = 0; i < kMacroCount; ++i) {
+    slots[i] = static_cast<std::uint16_t>(slot_of(kTable.entries[i + 1].cased.w[0],
+                                                  kMacros[i].keyword().size(), kTable.multiplier,
+                                                  kTable.by_length));
+  }
+  return slots;
+}();
+static_assert(kSlots <= 0x10000, "a slot's number fits 16 bits");
+
 constexpr std::size_t slot_of_macro(std::size_t i) {
-  return slot_of(kTable.entries[i + 1].cased.w[0], kMacros[i].keyword().size(), kTable.multiplier,
-                 kTable.by_length);
+  return kMacroSlots[i];
 }
 
 }  // namespace keyword_table

@@ -1,17 +1,29 @@
 #include "expand/macro_values.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tolvek {
 
-FixedValues::FixedValues(MacroValues& values) {
-  for (std::size_t i = 0; i < kMacroCount; ++i) {
-    at_[i] = static_cast<std::uint32_t>(text_.size());
-    if (!values.fixed(i)) continue;
-    const std::string v = values.value(i);
-    fixed_[i] = true;
-    size_[i] = static_cast<std::uint32_t>(v.size());
-    text_.append(v).append(kSlack, '\0');
+FixedValues::FixedValues(MacroValues& values) : values_(values) {
+  for (std::size_t i = 0; i < kMacroCount; ++i) fixed_[i] = values.fixed(i);
+}
+
+void FixedValues::learn(std::size_t macro) const {
+  known_[macro] = true;
+  if (!fixed_[macro]) return;  // empty
+  const std::string v = values_.value(macro);
+  const std::size_t need = v.size() + kSlack;
+  if (need > room_) {
+    room_ = std::max<std::size_t>(need, 4096);
+    blocks_.emplace_back(new char[room_]);
+    free_ = blocks_.back().get();
   }
-  text_.append(kSlack, '\0');  // the empty values of the others, padded too
+  std::memcpy(free_, v.data(), v.size());
+  std::memset(free_ + v.size(), 0, kSlack);
+  text_[macro] = PaddedText({free_, v.size()});
+  free_ += need;
+  room_ -= need;
 }
 
 }  // namespace tolvek

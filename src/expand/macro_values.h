@@ -4,8 +4,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/slack.h"
 #include "expand/macros.h"
@@ -19,8 +21,8 @@ class MacroValues {
   virtual ~MacroValues() = default;
   // The value of the macro at list position `macro`, now.
   virtual std::string value(std::size_t macro) = 0;
-  // Whether value() gives the same text all run long: it is then asked once, when the engine
-  // is built.
+  // Whether value() gives the same text all run long: it is then asked once, the first time
+  // the engine wants it.
   virtual bool fixed(std::size_t macro) const = 0;
   // The number of a macro that shows a fraction (shows_fraction), for a format's precision.
   virtual double number(std::size_t macro) = 0;
@@ -38,8 +40,8 @@ class HostValues final : public MacroValues {
   ValueContext ctx_;
 };
 
-// The fixed values, asked once, each with its slack, so that the one-pass way copies a short one
-// as one block.
+// The fixed values, each asked the first time it is wanted (a screen shows a few of them) and
+// kept with its slack after it, so that the one-pass way copies a short one as one block.
 class FixedValues {
  public:
   explicit FixedValues(MacroValues& values);
@@ -49,13 +51,21 @@ class FixedValues {
   bool fixed(std::size_t macro) const { return fixed_[macro]; }
   // A fixed macro's value; empty for the others.
   PaddedText value(std::size_t macro) const {
-    return PaddedText({text_.data() + at_[macro], size_[macro]});
+    if (!known_[macro]) learn(macro);
+    return text_[macro];
   }
 
  private:
-  std::string text_;
-  std::array<std::uint32_t, kMacroCount> at_{}, size_{};
+  void learn(std::size_t macro) const;
+
+  MacroValues& values_;
   std::array<bool, kMacroCount> fixed_{};
+  // What is asked so far, in blocks that never move.
+  mutable std::array<bool, kMacroCount> known_{};
+  mutable std::array<PaddedText, kMacroCount> text_{};
+  mutable std::vector<std::unique_ptr<char[]>> blocks_;
+  mutable char* free_ = nullptr;  // in the last block, with room_ bytes after it
+  mutable std::size_t room_ = 0;
 };
 
 }  // namespace tolvek

@@ -9,25 +9,49 @@
 namespace tolvek {
 
 OnePassScanner::OnePassScanner(const FixedValues& fixed, MacroValues& values)
-    : values_(values), line_hits_(kMacroCount) {
+    : fixed_(fixed), values_(values) {
+  // Every macro but the disks' is taken until its value, when first found, says otherwise; the
+  // common line's stage knows a fixed value once it is learned.
   for (std::size_t i = 0; i < kMacroCount; ++i) {
-    const PaddedText value = value_of_[i] = fixed.value(i);
     name_size_[i] = static_cast<std::uint8_t>(kMacros[i].name.size());
     looked_up_[i] = !fixed.fixed(i);
-    // The clock's values never hold a '%'; a caller's typed text is never searched. The lines
-    // expand_lines takes are written as they stand, so it takes no value with a line feed.
-    if (i >= kFirstDiskMacro ||
-        !(kMacros[i].typed || looked_up_[i] || value.view().find('%') == std::string_view::npos))
-      continue;
+    if (i >= kFirstDiskMacro) continue;
     const std::size_t slot = keyword_table::slot_of_macro(i);
-    piece_slots_[slot] = static_cast<std::uint8_t>(i + 1);
-    if (value.view().find('\n') != std::string_view::npos) continue;
-    whole_slots_[slot] = static_cast<std::uint8_t>(i + 1);
-    longest_value_ = std::max(longest_value_, value.size());
-    if (looked_up_[i]) continue;
-    fixed_slots_[slot] = static_cast<std::uint8_t>(i + 1);
-    longest_fixed_ = std::max(longest_fixed_, value.size());
+    piece_slots_[slot] = whole_slots_[slot] = static_cast<std::uint8_t>(i + 1);
   }
+}
+
+// A fixed value, the first time its macro is found. The clock's values never hold a '%'; a
+// caller's typed text is never searched; any other value with a '%' that later macros would
+// see leaves the macro to the full rules. The lines expand_lines takes are written as they
+// stand, so a value with a line feed leaves it to the pieces.
+[[gnu::noinline]] OnePassScanner::Taken OnePassScanner::learn(std::size_t macro) {
+  const PaddedText value = value_of_[macro] = fixed_.value(macro);
+  known_[macro] = true;
+  const std::size_t slot = keyword_table::slot_of_macro(macro);
+  if (!kMacros[macro].typed && value.view().find('%') != std::string_view::npos) {
+    piece_slots_[slot] = whole_slots_[slot] = fixed_slots_[slot] = 0;
+    return Taken::by_none;
+  }
+  if (value.view().find('\n') != std::string_view::npos) {
+    whole_slots_[slot] = fixed_slots_[slot] = 0;
+    return Taken::in_pieces;
+  }
+  fixed_slots_[slot] = static_cast<std::uint8_t>(macro + 1);
+  longest_value_ = std::max(longest_value_, value.size());
+  return Taken::in_lines;
+}
+
+// A stretch that names no macro the common line's stage knows: a fixed value's macro found
+// for the first time is learned, and known from then on when its value lets whole lines take
+// it. kNotOnePass for any other.
+[[gnu::noinline]] int OnePassScanner::first_found(const char* stretch, std::size_t size) {
+  if (size == 0 || size > kLongestKeyword) return kNotOnePass;
+  const int found = find_keyword(whole_slots_, stretch, size);
+  if (found < 0) return kNotOnePass;
+  const auto macro = static_cast<std::size_t>(found);
+  if (looked_up_[macro] || known_[macro] || learn(macro) != Taken::in_lines) return kNotOnePass;
+  return found;
 }
 
 TOLVEK_INLINE int OnePassScanner::classify(const Slots& slots, const char* stretch,
@@ -75,7 +99,12 @@ class OnePassScanner::LineScan {
           previous_hit_ = false;
           continue;
         }
-        if (kind == kNotOnePass || previous_hit_) return Event::not_one_pass;
+        if (kind == kNotOnePass) {
+          refused = open + 1;
+          refused_size = static_cast<std::size_t>(p - open - 1);
+          return Event::not_one_pass;
+        }
+        if (previous_hit_) return Event::not_one_pass;
         previous_hit_ = true;
         macro = static_cast<std::size_t>(kind);
         std::uint64_t& seen = scanner_.seen_in_[macro];
@@ -95,6 +124,9 @@ class OnePassScanner::LineScan {
 
   const char* at = nullptr;
   std::size_t macro = 0;
+  // The stretch that named no macro of the scan's slots, at a not_one_pass of that kind.
+  const char* refused = nullptr;
+  std::size_t refused_size = 0;
 
  private:
   void load() {
@@ -115,9 +147,10 @@ class OnePassScanner::LineScan {
 };
 
 // The common line: each value written as its macro is found, straight into the write buffer.
-// Only the fixed values are known to this stage: a line with any other macro (the clock's, the
-// disks'), or with a stretch the one-pass way may not take, or that does not fit the buffer's
-// room, is handed over to the two-phase stage; nothing of it is kept.
+// Only the fixed values learned so far are known to this stage: a line with any other macro
+// (one not met before, the clock's, the disks'), or with a stretch the one-pass way may not
+// take, or that does not fit the buffer's room, is handed over to the two-phase stage; nothing
+// of it is kept.
 template <class Blocks>
 TOLVEK_INLINE OnePassScanner::Written OnePassScanner::write_on_the_way(const char* text,
                                                                        Output& o) {
@@ -125,15 +158,19 @@ TOLVEK_INLINE OnePassScanner::Written OnePassScanner::write_on_the_way(const cha
   char* to = o.to;
   const char* pending = o.pending;
   const char* const limit = o.limit;
-  const std::size_t longest = longest_fixed_;
   const auto fits = [&](std::size_t size) { return size <= static_cast<std::size_t>(limit - to); };
   LineScan<Blocks> scan(*this, fixed_slots_, text);
   for (Event e; (e = scan.next()) != Event::end;) {
     if (e == Event::piece) continue;
-    if (e == Event::not_one_pass) return {Scan::handed_over, nullptr};
-    const auto before = static_cast<std::size_t>(scan.at - pending);
-    if (!fits(before + longest)) return {Scan::handed_over, nullptr};
+    if (e == Event::not_one_pass) {
+      // A fixed value's macro met for the first time: learned, and the line scanned again.
+      if (scan.refused != nullptr && first_found(scan.refused, scan.refused_size) >= 0)
+        return {Scan::again, nullptr};
+      return {Scan::handed_over, nullptr};
+    }
     const PaddedText value = value_of_[scan.macro];
+    const auto before = static_cast<std::size_t>(scan.at - pending);
+    if (!fits(before + value.size())) return {Scan::handed_over, nullptr};
     to = copy_blocks<Blocks>(to, pending, before);
     to = copy_blocks<Blocks>(to, value.data(), value.size());
     pending = scan.at + name_size_[scan.macro];
@@ -171,7 +208,9 @@ OnePassScanner::Written OnePassScanner::write_in_two_phases(const char* text, Ou
       piece_starts_.push_back(count);
       continue;
     }
-    if (count == line_hits_.size()) line_hits_.resize(2 * count);
+    if (!looked_up_[scan.macro] && !known_[scan.macro] && learn(scan.macro) != Taken::in_lines)
+      return {Scan::not_one_pass, nullptr};
+    if (count == line_hits_.size()) line_hits_.resize(std::max<std::size_t>(2 * count, 64));
     line_hits_[count++] = {static_cast<std::uint32_t>(scan.at - text),
                            static_cast<std::uint32_t>(scan.macro)};
   }
@@ -264,6 +303,7 @@ bool OnePassScanner::take_piece(PaddedText piece, const std::uint32_t* percents,
     const auto macro = static_cast<std::size_t>(kind);
     if (seen_in_[macro] == serial) continue;  // a later occurrence stays as typed
     seen_in_[macro] = serial;
+    if (!looked_up_[macro] && !known_[macro] && learn(macro) == Taken::by_none) return false;
     hits_[hits++] = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(macro)};
   }
   hit_count_ = hits;
@@ -314,6 +354,7 @@ TOLVEK_INLINE const char* OnePassScanner::lines_on_the_way(const char* text, con
                                                            Output& o, std::uint64_t& taken_lines) {
   while (text != end) {
     const Written w = write_on_the_way<Blocks>(text, o);
+    if (w.how == Scan::again) continue;
     if (w.how != Scan::taken) break;
     text = w.next;
     ++taken_lines;
@@ -334,8 +375,9 @@ std::size_t OnePassScanner::expand_lines(PaddedText lines, DosTextWriter& out,
   // A sink told only of values that may hold codes needs no marks where none may (asked once).
   if (out.marks_only_coded() && !coded_known_) {
     for (std::size_t i = 0; i < kMacroCount; ++i) {
-      const PaddedText v = value_of_[i];
-      any_coded_ = any_coded_ || (!looked_up_[i] && DosTextWriter::holds_codes(v.begin(), v.end()));
+      if (looked_up_[i]) continue;
+      const PaddedText v = fixed_.value(i);
+      any_coded_ = any_coded_ || DosTextWriter::holds_codes(v.begin(), v.end());
     }
     coded_known_ = true;
   }

@@ -67,9 +67,9 @@ class OnePassScanner {
   static constexpr int kInert = -1, kNotOnePass = -2;
   static int classify(const Slots& slots, const char* stretch, std::size_t size);
 
-  // How a stage took a line: whole, not at all (it is for the other ways), or handed over to
-  // the next stage.
-  enum class Scan { taken, not_one_pass, handed_over };
+  // How a stage took a line: whole, not at all (it is for the other ways), handed over to the
+  // next stage, or to be scanned again (the stage has learned a value the line needs).
+  enum class Scan { taken, not_one_pass, handed_over, again };
   template <class Blocks>
   class LineScan;
 
@@ -98,6 +98,10 @@ class OnePassScanner {
 #endif
   Written write_in_two_phases(const char* text, Output& o, bool marks);
 
+  // What a fixed value, learned when its macro is first found, lets the one-pass way take.
+  enum class Taken { in_lines, in_pieces, by_none };
+  Taken learn(std::size_t macro);
+  int first_found(const char* stretch, std::size_t size);
   // Takes the values of the hits [first, last) that are not fixed, in list order, as the rules
   // take them.
   void take_values(const Hit* first, const Hit* last);
@@ -105,16 +109,17 @@ class OnePassScanner {
   const char* emit(const Hit* hits, std::size_t count, const char* text, const char* from, Put put,
                    PutValue put_value) const;
 
+  const FixedValues& fixed_;
   MacroValues& values_;
-  // By macro: the fixed value, or the one taken for the line; the keyword's size, percent signs
-  // included.
+  // By macro: the fixed value (once learned), or the one taken for the line; the keyword's
+  // size, percent signs included.
   std::array<PaddedText, kMacroCount> value_of_{};
+  std::array<bool, kMacroCount> known_{};  // the fixed values learned
   std::array<std::uint8_t, kMacroCount> name_size_{};
   Slots piece_slots_{};            // the macros take_piece may take
   Slots whole_slots_{};            // the macros expand_lines may take
   Slots fixed_slots_{};            // those of them with a fixed value
-  std::size_t longest_value_ = 0;  // of the values expand_lines may take
-  std::size_t longest_fixed_ = 0;  // of the fixed ones
+  std::size_t longest_value_ = 0;  // of the values expand_lines has taken so far
   // Whether a fixed value may hold codes ('|' or 0x0F; the others never do), once asked.
   bool coded_known_ = false, any_coded_ = false;
   std::array<bool, kMacroCount> looked_up_{};  // the macros whose values are taken for each line

@@ -133,8 +133,9 @@ void install_ending_signal_handlers() {
   // Every ending signal waits while the handler runs: one clean-up at a time.
   action.sa_mask = ending_signals();
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  const sigset_t& ending = ending_signals();
   for (int sig = 1; sig < NSIG; ++sig) {
-    if (sigismember(&ending_signals(), sig) != 1) continue;
+    if (sigismember(&ending, sig) != 1) continue;
     // One call a signal; a signal the host ignores (nohup) is given back its SIG_IGN at once.
     if (sigaction(sig, &action, &previous_action[sig]) == 0 &&
         !(previous_action[sig].sa_flags & SA_SIGINFO) && previous_action[sig].sa_handler == SIG_IGN)
