@@ -99,12 +99,10 @@ class OnePassScanner::LineScan {
           previous_hit_ = false;
           continue;
         }
-        if (kind == kNotOnePass) {
-          refused = open + 1;
-          refused_size = static_cast<std::size_t>(p - open - 1);
+        if (kind == kNotOnePass || previous_hit_) {
+          at = open;  // the stretch, for the caller to look at again
           return Event::not_one_pass;
         }
-        if (previous_hit_) return Event::not_one_pass;
         previous_hit_ = true;
         macro = static_cast<std::size_t>(kind);
         std::uint64_t& seen = scanner_.seen_in_[macro];
@@ -124,9 +122,7 @@ class OnePassScanner::LineScan {
 
   const char* at = nullptr;
   std::size_t macro = 0;
-  // The stretch that named no macro of the scan's slots, at a not_one_pass of that kind.
-  const char* refused = nullptr;
-  std::size_t refused_size = 0;
+  const char* last() const { return last_; }
 
  private:
   void load() {
@@ -163,10 +159,8 @@ TOLVEK_INLINE OnePassScanner::Written OnePassScanner::write_on_the_way(const cha
   for (Event e; (e = scan.next()) != Event::end;) {
     if (e == Event::piece) continue;
     if (e == Event::not_one_pass) {
-      // A fixed value's macro met for the first time: learned, and the line scanned again.
-      if (scan.refused != nullptr && first_found(scan.refused, scan.refused_size) >= 0)
-        return {Scan::again, nullptr};
-      return {Scan::handed_over, nullptr};
+      // Perhaps a fixed value's macro met for the first time: the caller looks.
+      return {Scan::refused, scan.at, static_cast<std::size_t>(scan.last() - scan.at - 1)};
     }
     const PaddedText value = value_of_[scan.macro];
     const auto before = static_cast<std::size_t>(scan.at - pending);
@@ -354,7 +348,8 @@ TOLVEK_INLINE const char* OnePassScanner::lines_on_the_way(const char* text, con
                                                            Output& o, std::uint64_t& taken_lines) {
   while (text != end) {
     const Written w = write_on_the_way<Blocks>(text, o);
-    if (w.how == Scan::again) continue;
+    // A fixed value's macro met for the first time: learned, and the line scanned again.
+    if (w.how == Scan::refused && first_found(w.next + 1, w.size) >= 0) continue;
     if (w.how != Scan::taken) break;
     text = w.next;
     ++taken_lines;

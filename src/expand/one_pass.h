@@ -68,8 +68,8 @@ class OnePassScanner {
   static int classify(const Slots& slots, const char* stretch, std::size_t size);
 
   // How a stage took a line: whole, not at all (it is for the other ways), handed over to the
-  // next stage, or to be scanned again (the stage has learned a value the line needs).
-  enum class Scan { taken, not_one_pass, handed_over, again };
+  // next stage, or stopped at a stretch that names no macro the stage knows.
+  enum class Scan { taken, not_one_pass, handed_over, refused };
   template <class Blocks>
   class LineScan;
 
@@ -82,10 +82,12 @@ class OnePassScanner {
     char* limit;
     const char* pending;
   };
-  // The line at `text` written by one stage or the other; `next`: where the next line begins.
+  // The line at `text` written by one stage or the other; `next`: where the next line begins
+  // (refused: the '%' before the stretch of `size` bytes).
   struct Written {
     Scan how;
     const char* next;
+    std::size_t size = 0;
   };
   template <class Blocks>
   Written write_on_the_way(const char* text, Output& o);
