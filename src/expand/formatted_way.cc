@@ -60,14 +60,26 @@ FormattedWay::FormattedWay(const ValueContext& ctx, const FixedValues& fixed, Ma
 // Only a fixed value can hold a line feed: the others are the clock's and the disks'. Each is
 // looked at the first time its macro is laid out.
 bool FormattedWay::line_feed(std::size_t macro) {
-  if (!fixed_.fixed(macro)) return false;
-  KnownToken& plain = plain_tokens_[macro];
-  if (!plain.laid) {
-    const PaddedText value = fixed_.value(macro);
-    plain = {{0, 0}, value.data(), static_cast<std::uint32_t>(value.size()), 0, 0, true};
-    line_feed_[macro] = value.view().find('\n') != std::string_view::npos;
-  }
+  learn_plain(macro);
   return line_feed_[macro];
+}
+
+// %KEYWORD% as the common line copies it, the first time: null for a value that is not fixed or
+// holds a line feed.
+[[gnu::noinline]] const FormattedWay::KnownToken* FormattedWay::learn_plain(std::size_t macro) {
+  KnownToken& plain = plain_tokens_[macro];
+  if (plain.size == 0xFF) {
+    const PaddedText value = fixed_.value(macro);
+    line_feed_[macro] = value.view().find('\n') != std::string_view::npos;
+    const bool copied = fixed_.fixed(macro) && !line_feed_[macro];
+    plain = {{0, 0},
+             value.data(),
+             static_cast<std::uint32_t>(value.size()),
+             static_cast<std::uint8_t>(copied ? 0 : 1),
+             0,
+             true};
+  }
+  return plain.size == 0 ? &plain : nullptr;
 }
 
 void FormattedWay::expand(std::string& line, std::vector<ValueSpan>* values) {
@@ -211,66 +223,81 @@ TOLVEK_INLINE const char* FormattedWay::line_on_the_way(const char* text, char*&
 
 // The token's keyword is what stands before its first ':' (or all of it), a macro's exactly, in
 // either case: as the careful way reads a token (formatted_token), whose keyword runs up to
-// the first byte no keyword has, which must be the ':' or the closing '%'.
+// the first byte no keyword has, which must be the ':' or the closing '%'. A token with a
+// format is known by its bytes, as they stand.
 TOLVEK_INLINE const FormattedWay::KnownToken* FormattedWay::known_token(const char* open,
                                                                         const char* close) {
   static constexpr KnownToken kNone{};
   const auto size = static_cast<std::size_t>(close - open - 1);
   const char* const s = open + 1;
   const unsigned colons = byte_mask<':'>(s) & (size >= 16 ? 0xFFFFu : (1u << size) - 1);
-  const std::size_t k = colons != 0 ? static_cast<std::size_t>(std::countr_zero(colons)) : size;
-  const int found = k - 1 < kLongestKeyword ? find_keyword_at(s, k) : -1;
-  if (found < 0) return &kNone;
-  const auto macro = static_cast<std::size_t>(found);
-  if (!fixed_.fixed(macro) || line_feed(macro)) return nullptr;
-  if (colons == 0) return &plain_tokens_[macro];
-  if (size > 16) return nullptr;  // a long format
-  // The format: at most 15 bytes, 16 of which may be read.
-  const std::size_t f = size - k - 1;
-  std::uint64_t w[2];
-  std::memcpy(w, s + k + 1, 16);
-  w[0] &= kFirstBytes[f][0];
-  w[1] &= kFirstBytes[f][1];
-  const std::uint64_t h =
-      ((w[0] ^ (w[1] * 0xC2B2AE3D27D4EB4Fu) ^ (macro << 4 | f)) * 0x9E3779B97F4A7C15u) >> 54;
-  KnownToken& known = known_tokens_[h];
-  if (known.size == f && known.macro == macro && known.words[0] == w[0] && known.words[1] == w[1])
-    return &known;
-  const KnownToken* const learned = learn_format(macro, {s + k + 1, f}, known);
-  if (learned == &known) {
-    known.words[0] = w[0];
-    known.words[1] = w[1];
-    known.size = static_cast<std::uint8_t>(f);
-    known.macro = static_cast<std::uint8_t>(macro);
+  if (colons == 0) {
+    const int found = size - 1 < kLongestKeyword ? find_keyword_at(s, size) : -1;
+    if (found < 0) return &kNone;
+    const auto macro = static_cast<std::size_t>(found);
+    return plain_tokens_[macro].size == 0 ? &plain_tokens_[macro] : learn_plain(macro);
   }
-  return learned;
+  if (size > 16) return long_format(s, static_cast<std::size_t>(std::countr_zero(colons)));
+  std::uint64_t w[2];
+  std::memcpy(w, s, 16);
+  w[0] &= kFirstBytes[size][0];
+  w[1] &= kFirstBytes[size][1];
+  const std::uint64_t h =
+      ((w[0] ^ (w[1] * 0xC2B2AE3D27D4EB4Fu) ^ size) * 0x9E3779B97F4A7C15u) >> 54;
+  KnownToken& known = known_tokens_[h];
+  if (known.size == size && known.words[0] == w[0] && known.words[1] == w[1])
+    return known.careful ? nullptr : &known;
+  return learn_format(s, size, static_cast<std::size_t>(std::countr_zero(colons)), w, known);
 }
 
-// A fixed value's format as the careful way lays it out, kept in `known`. The format stands in
-// the read buffer: 16 bytes from its start may be read.
-[[gnu::noinline]] const FormattedWay::KnownToken* FormattedWay::learn_format(
-    std::size_t macro, std::string_view format, KnownToken& known) {
+// A token of more than 16 bytes between its '%': no token, or one the careful way lays out.
+const FormattedWay::KnownToken* FormattedWay::long_format(const char* s, std::size_t keyword) {
   static constexpr KnownToken kNone{};
+  const int found = keyword - 1 < kLongestKeyword ? find_keyword_at(s, keyword) : -1;
+  return found < 0 ? &kNone : nullptr;
+}
+
+// A token with a format as the careful way lays it out, kept in `known` by its bytes (`size` of
+// them at s, the keyword's `keyword` of them before the colon; the token stands in the read
+// buffer: 16 bytes from its start may be read).
+[[gnu::noinline]] const FormattedWay::KnownToken* FormattedWay::learn_format(
+    const char* s, std::size_t size, std::size_t keyword, const std::uint64_t (&words)[2],
+    KnownToken& known) {
+  known = {};
+  known.words[0] = words[0];
+  known.words[1] = words[1];
+  known.size = static_cast<std::uint8_t>(size);
+  const int found = keyword - 1 < kLongestKeyword ? find_keyword_at(s, keyword) : -1;
+  if (found < 0) return &known;  // no token
+  const auto macro = static_cast<std::size_t>(found);
   Laid laid;
-  if (!lay(macro, format, true, laid)) {
-    known.laid = false;
-    return &known;
+  const KnownToken* const plain =
+      plain_tokens_[macro].size == 0 ? &plain_tokens_[macro] : learn_plain(macro);
+  if (plain == nullptr) {  // laid out each time
+    known.careful = true;
+    return nullptr;
   }
-  const std::size_t size = format_size(laid.value, *laid.format);
-  if (size + kSlack > kLaidRoom) return nullptr;
+  if (!lay(macro, {s + keyword + 1, size - keyword - 1}, true, laid)) return &known;  // no token
+  const std::size_t laid_size = format_size(laid.value, *laid.format);
+  if (laid_size + kSlack > kLaidRoom) {
+    known.careful = true;
+    return nullptr;
+  }
   if (!laid_) laid_.reset(new char[kLaidRoom]);
-  if (laid_used_ + size + kSlack > kLaidRoom) {
-    known_tokens_.fill({});  // all forgotten, this one too: each is learned again
+  if (laid_used_ + laid_size + kSlack > kLaidRoom) {
+    // All forgotten, and each learned again.
+    const KnownToken kept = known;
+    known_tokens_.fill({});
+    known = kept;
     laid_used_ = 0;
   }
   char* const text = laid_.get() + laid_used_;
-  put_laid(text, laid, size);
-  laid_used_ += size + kSlack;
+  put_laid(text, laid, laid_size);
+  laid_used_ += laid_size + kSlack;
   known.laid = true;
   known.text = text;
-  known.length = static_cast<std::uint32_t>(size);
+  known.length = static_cast<std::uint32_t>(laid_size);
   return &known;
-  (void)kNone;
 }
 
 // The line without its end, straight from the read buffer: the text between the macros as it

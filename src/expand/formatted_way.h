@@ -64,18 +64,21 @@ class FormattedWay {
 
   // What the bytes between two '%' give as a token (the '%' at `open` and the next one, at
   // `close`): no token (the first '%' stays), or the text a fixed value laid out gives, each
-  // format of each macro worked out the first time a run meets it. Null for a token whose value
-  // is not fixed, or longer than 16 bytes: the careful way lays it out each time.
+  // token with a format worked out the first time a run meets its bytes. Null for a token whose
+  // value is not fixed, or longer than 16 bytes: the careful way lays it out each time.
   struct KnownToken {
-    std::uint64_t words[2] = {0, 0};  // of the format
+    std::uint64_t words[2] = {0, 0};  // of a token with a format
     const char* text = nullptr;       // laid: the laid text, its slack after it
     std::uint32_t length = 0;
-    std::uint8_t size = 0xFF;  // of the format; none yet
-    std::uint8_t macro = 0;
-    bool laid = false;  // a token (or else none)
+    std::uint8_t size = 0xFF;  // of a token with a format; none yet
+    std::uint8_t unused = 0;
+    bool laid = false;     // a token (or else none)
+    bool careful = false;  // one the careful way lays out each time
   };
   const KnownToken* known_token(const char* open, const char* close);
-  const KnownToken* learn_format(std::size_t macro, std::string_view format, KnownToken& known);
+  const KnownToken* learn_format(const char* s, std::size_t size, std::size_t keyword,
+                                 const std::uint64_t (&words)[2], KnownToken& known);
+  const KnownToken* long_format(const char* s, std::size_t keyword);
   // The text after the colon stands in a padded line: 16 bytes from its start may be read.
   bool lay(std::size_t macro, std::string_view after_colon, bool has_colon, Laid& laid);
   void append_laid(const Laid& laid, std::string& out) const;
@@ -113,7 +116,10 @@ class FormattedWay {
   // The tokens met so far, by their bytes, and the room their laid texts take (bounded: when
   // it is full, they are all forgotten and learned again).
   std::array<KnownToken, 1024> known_tokens_{};
-  std::array<KnownToken, kMacroCount> plain_tokens_{};  // %KEYWORD% of each fixed value, once laid
+  // %KEYWORD% of each fixed value, once laid: `size` 0 where the common line copies it, 1 where
+  // it does not.
+  std::array<KnownToken, kMacroCount> plain_tokens_{};
+  const KnownToken* learn_plain(std::size_t macro);
   bool line_feed(std::size_t macro);
   static constexpr std::size_t kLaidRoom = 64 * 1024;
   std::unique_ptr<char[]> laid_;
