@@ -2,8 +2,9 @@
 """tolvek side by side with cat (the floor) and a perl peer, on generated templates.
 
 Runs are interleaved (tolvek, cat, perl, tolvek, ...) after a warm-up; the table shows medians.
---callgrind adds the instructions tolvek runs for each template (valgrind), a byte's share and,
-with --baseline, the other build's; --batch times a list file of 10,000 pairs into an empty
+--callgrind adds the instructions tolvek runs for each template (valgrind), a byte's share with
+the 32-byte scans and the 16-byte ones (TOLVEK_SCANS=narrow), the instructions of the 3 KB screen
+and of a new output beside 1,000 files, and, with --baseline, the other build's; --batch times a list file of 10,000 pairs into an empty
 directory and into the outputs it wrote.
 """
 import argparse
@@ -34,9 +35,9 @@ def peak_kib(cmd, cwd):
     return int(open(f"{cwd}/RSS").read().split()[-1])
 
 
-def instructions(cmd, cwd):
-    """The instructions a command runs, from valgrind's callgrind."""
-    r = subprocess.run(f"valgrind --tool=callgrind --callgrind-out-file=/dev/null {cmd}",
+def instructions(cmd, cwd, env=""):
+    """The instructions a command runs, from valgrind's callgrind; `env`: assignments before it."""
+    r = subprocess.run(f"{env}valgrind --tool=callgrind --callgrind-out-file=/dev/null {cmd}",
                        shell=True, cwd=cwd, check=True, capture_output=True)
     # The banner is code page 437, not UTF-8: only valgrind's own lines are read.
     line = next(l for l in r.stderr.decode(errors="replace").splitlines() if "refs:" in l)
@@ -129,14 +130,33 @@ def main():
             # Instructions a byte: the run less an empty template's run with the same options,
             # so that start-up does not count.
             open(f"{work}/EMPTY.INP", "w").close()
-            print(f"\n{'template':11} {'tool':7} {'instructions':>14} {'a byte':>7}")
+            # The second figure: the 16-byte scans of a processor without AVX2 (TOLVEK_SCANS).
+            print(f"\n{'template':11} {'tool':7} {'instructions':>14} {'a byte':>7} {'16-byte':>8}")
             builds = {"tolvek": tolvek, **({"base": args.baseline} if args.baseline else {})}
             for name, inp, loops, flags in cases:
                 size = os.path.getsize(f"{work}/{inp}")
                 for t, binary in builds.items():
-                    n = instructions(f"{binary} {flags}/I:{inp} /O:OUT.CG", work)
-                    empty = instructions(f"{binary} {flags}/I:EMPTY.INP /O:OUT.CG", work)
-                    print(f"{name:11} {t:7} {n:14,d} {(n - empty) / size:7.2f}")
+                    share = []
+                    for scans in ("", "TOLVEK_SCANS=narrow "):
+                        n = instructions(f"{binary} {flags}/I:{inp} /O:OUT.CG", work, scans)
+                        empty = instructions(f"{binary} {flags}/I:EMPTY.INP /O:OUT.CG", work, scans)
+                        share.append((n, (n - empty) / size))
+                    print(f"{name:11} {t:7} {share[0][0]:14,d} {share[0][1]:7.2f} {share[1][1]:8.2f}")
+            # Start-up, which the board pays on every logon: the 3 KB screen as a whole in a small
+            # environment, and a new output in a directory of 1,000 files.
+            small = "env -i PATH=/usr/bin:/bin "
+            print(f"\n{'run':28} {'tool':7} {'instructions':>14}")
+            for t, binary in builds.items():
+                n = instructions(f"{binary} /I:TYPICAL.INP /O:OUT.SC", work, small)
+                print(f"{'the 3 KB screen':28} {t:7} {n:14,d}")
+            for i in range(1000):
+                open(f"{work}/F{i:04d}.TXT", "w").close()
+            for t, binary in builds.items():
+                n = instructions(f"{binary} /I:TYPICAL.INP /O:NEW.OUT", work, small)
+                os.remove(f"{work}/NEW.OUT")
+                print(f"{'new output beside 1,000':28} {t:7} {n:14,d}")
+            for i in range(1000):
+                os.remove(f"{work}/F{i:04d}.TXT")
         # The system calls of one run on the 3 KB screen with an existing output: start-up cost,
         # which the board pays on every logon (strace -c -f, where strace is installed).
         if shutil.which("strace"):

@@ -40,6 +40,26 @@ constexpr std::array<std::array<std::uint64_t, 2>, 17> kFirstBytes = [] {
   return masks;
 }();
 
+// The 16 bytes at s, the letters of the first `n` (a keyword's) in capitals: a token is known by
+// its keyword in either case and its format as it stands.
+void upper_keyword(const char* s, std::size_t n, std::uint64_t (&w)[2]) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)),
+                                      _mm_cmplt_epi8(v, _mm_set1_epi8('z' + 1)));
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirstBytes[n].data()));
+  const __m128i bit = _mm_and_si128(_mm_and_si128(lower, first), _mm_set1_epi8(0x20));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_xor_si128(v, bit));
+#else
+  char bytes[16];
+  std::memcpy(bytes, s, 16);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (bytes[i] >= 'a' && bytes[i] <= 'z') bytes[i] = static_cast<char>(bytes[i] - 0x20);
+  }
+  std::memcpy(w, bytes, 16);
+#endif
+}
+
 // Whether put_laid may lay a value out in blocks with this format: no cut, no zeros after a sign,
 // at most 16 wide.
 bool simple_layout(const ValueFormat& f, bool number) {
@@ -237,9 +257,10 @@ TOLVEK_INLINE const FormattedWay::KnownToken* FormattedWay::known_token(const ch
     const auto macro = static_cast<std::size_t>(found);
     return plain_tokens_[macro].size == 0 ? &plain_tokens_[macro] : learn_plain(macro);
   }
-  if (size > 16) return long_format(s, static_cast<std::size_t>(std::countr_zero(colons)));
+  const auto keyword = static_cast<std::size_t>(std::countr_zero(colons));
+  if (size > 16) return long_format(s, keyword);
   std::uint64_t w[2];
-  std::memcpy(w, s, 16);
+  upper_keyword(s, keyword, w);
   w[0] &= kFirstBytes[size][0];
   w[1] &= kFirstBytes[size][1];
   const std::uint64_t h =
@@ -247,7 +268,7 @@ TOLVEK_INLINE const FormattedWay::KnownToken* FormattedWay::known_token(const ch
   KnownToken& known = known_tokens_[h];
   if (known.size == size && known.words[0] == w[0] && known.words[1] == w[1])
     return known.careful ? nullptr : &known;
-  return learn_format(s, size, static_cast<std::size_t>(std::countr_zero(colons)), w, known);
+  return learn_format(s, size, keyword, w, known);
 }
 
 // A token of more than 16 bytes between its '%': no token, or one the careful way lays out.

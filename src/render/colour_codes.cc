@@ -326,8 +326,9 @@ TOLVEK_INLINE std::size_t ColourRenderer::colour_code(const char* q, char*& out)
   return 2;
 }
 
-std::size_t ColourRenderer::code(const char* q, const char* end, Values& values, bool more,
-                                 RenderBuffer& buf, char*& out, int depth) {
+[[gnu::noinline]] std::size_t ColourRenderer::code(const char* q, const char* end, Values& values,
+                                                   bool more, RenderBuffer& buf, char*& out,
+                                                   int depth) {
   const std::size_t size = static_cast<std::size_t>(end - q);
   out = buf.room(out, 32);
   const char c0 = q[0];
@@ -365,13 +366,23 @@ std::size_t ColourRenderer::code(const char* q, const char* end, Values& values,
 }
 
 namespace {
+// The first of `Bytes` in [p, end): 32 bytes at a time where kWide (in code compiled for AVX2).
+template <bool kWide, char... Bytes>
+TOLVEK_INLINE const char* find_of(const char* p, const char* end) {
+#if defined(TOLVEK_WIDE_SCAN)
+  if constexpr (kWide) return find_any_of_avx2<Bytes...>(p, end);
+#endif
+  return find_any_of<Bytes...>(p, end);
+}
+
 // The next byte at which the text may not stand as it is.
+template <bool kWide>
 TOLVEK_INLINE const char* next_code(const char* p, const char* end, bool language,
                                     bool line_reset) {
-  return language ? (line_reset ? find_any_of<kHeart, '|', kEscape, kMacroByte, '\n'>(p, end)
-                                : find_any_of<kHeart, '|', kEscape, kMacroByte>(p, end))
-                  : (line_reset ? find_any_of<kHeart, '|', kEscape, '\n'>(p, end)
-                                : find_any_of<kHeart, '|', kEscape>(p, end));
+  return language ? (line_reset ? find_of<kWide, kHeart, '|', kEscape, kMacroByte, '\n'>(p, end)
+                                : find_of<kWide, kHeart, '|', kEscape, kMacroByte>(p, end))
+                  : (line_reset ? find_of<kWide, kHeart, '|', kEscape, '\n'>(p, end)
+                                : find_of<kWide, kHeart, '|', kEscape>(p, end));
 }
 }  // namespace
 
@@ -389,13 +400,33 @@ bool ColourRenderer::as_they_stand(std::string_view text) const {
 
 const char* ColourRenderer::render_bytes(const char* p, const char* end, Values& values, bool more,
                                          RenderBuffer& buf, char*& out, int depth) {
+#if defined(TOLVEK_WIDE_SCAN)
+  if (wide_scans()) return render_bytes_wide(p, end, values, more, buf, out, depth);
+#endif
+  return render_bytes_with<false>(p, end, values, more, buf, out, depth);
+}
+
+#if defined(TOLVEK_WIDE_SCAN)
+// Compiled for AVX2, everything it calls inlined but the rare codes.
+[[gnu::flatten]] TOLVEK_WIDE_TARGET const char* ColourRenderer::render_bytes_wide(
+    const char* p, const char* end, Values& values, bool more, RenderBuffer& buf, char*& out,
+    int depth) {
+  return render_bytes_with<true>(p, end, values, more, buf, out, depth);
+}
+#endif
+
+template <bool kWide>
+TOLVEK_INLINE const char* ColourRenderer::render_bytes_with(const char* p, const char* end,
+                                                            Values& values, bool more,
+                                                            RenderBuffer& buf, char*& out,
+                                                            int depth) {
   while (p != end) {
     // Plain text runs to the start of a code, or to the line's end when its colour is to be
-    // reset there. A short run goes as one 16-byte block.
-    const char* const q = next_code(p, end, language_ != nullptr, line_changed_);
-    out = buf.room(out, static_cast<std::size_t>(q - p) + 16);
-    if (q - p <= 16 && end - p >= 16) {
-      std::memcpy(out, p, 16);
+    // reset there. A short run goes as one 32-byte block.
+    const char* const q = next_code<kWide>(p, end, language_ != nullptr, line_changed_);
+    out = buf.room(out, static_cast<std::size_t>(q - p) + 32);
+    if (q - p <= 32 && end - p >= 32) {
+      std::memcpy(out, p, 32);
     } else {
       std::memcpy(out, p, static_cast<std::size_t>(q - p));
     }

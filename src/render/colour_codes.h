@@ -90,6 +90,12 @@ class ColourRenderer {
   class Values;
   const char* render_bytes(const char* p, const char* end, Values& values, bool more,
                            RenderBuffer& buf, char*& out, int depth);
+  template <bool kWide>
+  const char* render_bytes_with(const char* p, const char* end, Values& values, bool more,
+                                RenderBuffer& buf, char*& out, int depth);
+  // Where the processor has AVX2 (only defined there).
+  const char* render_bytes_wide(const char* p, const char* end, Values& values, bool more,
+                                RenderBuffer& buf, char*& out, int depth);
   // Each takes the code at q and returns the bytes it took; 0 when bytes that may still come
   // (`more`) could change it.
   std::size_t code(const char* q, const char* end, Values& values, bool more, RenderBuffer& buf,

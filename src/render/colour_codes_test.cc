@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/find_bytes.h"
 #include "fakes.h"
 #include "host_fixture.h"
 
@@ -126,6 +127,27 @@ TEST(ColourCodes, PiecesMeetAnywhere) {
       ASSERT_EQ(out, whole) << cut << " " << cut2;
     }
   }
+}
+
+// The 32-byte scans and the 16-byte ones give the same bytes, with codes at every offset a block
+// may cut and lines long and short.
+TEST(ColourCodes, BothWidthsOfScan) {
+  std::string text;
+  for (int i = 0; i < 120; ++i) {
+    text += std::string(static_cast<std::size_t>(i % 37), 'x');
+    text += i % 3 == 0   ? "\x03"
+                           "5"
+            : i % 3 == 1 ? "|#3"
+                         : "|12";
+    if (i % 7 == 0) text += "\r\n";
+  }
+  const bool wide = wide_scans();
+  const std::string as_run = render(text);
+  wide_scans() = false;
+  const std::string narrow = render(text);
+  wide_scans() = wide;
+  EXPECT_EQ(as_run, narrow);
+  EXPECT_EQ(runs(narrow).size(), runs(as_run).size());
 }
 
 // Which colour set the host takes: sysstatus bit 1 ANSI, bit 2 colour; a WWIV 5 board always
