@@ -143,10 +143,12 @@ def main():
                         share.append((n, (n - empty) / size))
                     print(f"{name:11} {t:7} {share[0][0]:14,d} {share[0][1]:7.2f} {share[1][1]:8.2f}")
             # Start-up, which the board pays on every logon: the 3 KB screen as a whole in a small
-            # environment, and a new output in a directory of 1,000 files.
+            # environment (over the output it wrote before), and a new output in a directory of
+            # 1,000 files.
             small = "env -i PATH=/usr/bin:/bin "
             print(f"\n{'run':28} {'tool':7} {'instructions':>14}")
             for t, binary in builds.items():
+                sh(f"{binary} /I:TYPICAL.INP /O:OUT.SC >/dev/null", work)  # the output exists
                 n = instructions(f"{binary} /I:TYPICAL.INP /O:OUT.SC", work, small)
                 print(f"{'the 3 KB screen':28} {t:7} {n:14,d}")
             for i in range(1000):

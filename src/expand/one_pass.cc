@@ -8,17 +8,31 @@
 
 namespace tolvek {
 
+namespace {
+// The slots of every macro but the disks', and the keywords' sizes, percent signs included.
+constexpr keyword_table::Slots kButDisks = [] {
+  keyword_table::Slots slots{};
+  for (std::size_t i = 0; i < kFirstDiskMacro; ++i)
+    slots[keyword_table::slot_of_macro(i)] = static_cast<std::uint8_t>(i + 1);
+  return slots;
+}();
+constexpr std::array<std::uint8_t, kMacroCount> kNameSizes = [] {
+  std::array<std::uint8_t, kMacroCount> sizes{};
+  for (std::size_t i = 0; i < kMacroCount; ++i)
+    sizes[i] = static_cast<std::uint8_t>(kMacros[i].name.size());
+  return sizes;
+}();
+}  // namespace
+
+// Every macro but the disks' is taken until its value, when first found, says otherwise; the
+// common line's stage knows a fixed value once it is learned.
 OnePassScanner::OnePassScanner(const FixedValues& fixed, MacroValues& values)
-    : fixed_(fixed), values_(values) {
-  // Every macro but the disks' is taken until its value, when first found, says otherwise; the
-  // common line's stage knows a fixed value once it is learned.
-  for (std::size_t i = 0; i < kMacroCount; ++i) {
-    name_size_[i] = static_cast<std::uint8_t>(kMacros[i].name.size());
-    looked_up_[i] = !fixed.fixed(i);
-    if (i >= kFirstDiskMacro) continue;
-    const std::size_t slot = keyword_table::slot_of_macro(i);
-    piece_slots_[slot] = whole_slots_[slot] = static_cast<std::uint8_t>(i + 1);
-  }
+    : fixed_(fixed),
+      values_(values),
+      name_size_(kNameSizes),
+      piece_slots_(kButDisks),
+      whole_slots_(kButDisks) {
+  for (std::size_t i = 0; i < kMacroCount; ++i) looked_up_[i] = !fixed.fixed(i);
 }
 
 // A fixed value, the first time its macro is found. The clock's values never hold a '%'; a
