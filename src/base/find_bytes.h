@@ -1,7 +1,8 @@
 // The byte finder every scan of template text goes through: which of 16 bytes are one of a few
 // bytes, as a bit mask, the first such byte of a run, and how long a run of name bytes is. SSE2
 // where the target has it, a plain loop elsewhere; the two give the same masks (find_bytes_test.cc
-// holds them side by side).
+// holds them side by side). Scans written over a width of block (NarrowBlocks, WideBlocks) take
+// 32 bytes at a time where the processor has AVX2.
 #pragma once
 
 #include <bit>
@@ -255,7 +256,7 @@ const char* find_any_of_wide(const char* p, const char* end) {
   return find_any_of<Bytes...>(p, end);
 }
 
-// The same where 16 bytes past `end` may be read (a reader's buffered lines): whole blocks only.
+// The same where the slack past `end` may be read (a padded text's): whole blocks only.
 template <char... Bytes>
 const char* find_any_of_padded(const char* p, const char* end) {
   for (; p < end; p += kByteBlock) {
