@@ -224,6 +224,18 @@ TEST(ReferenceEngine, WholeTemplatesGiveTheSameBytes) {
   }
 }
 
+// Whole lines expanded through a writer of `buffer` bytes; `taken`: the bytes of them taken.
+std::string through_small_buffer(Expander& engine, const std::string& lines, std::size_t buffer,
+                                 std::size_t& taken) {
+  const PaddedString padded(lines);
+  std::string written;
+  MarkingSink sink(written, ToldValues::none);
+  DosTextWriter out(sink, buffer);
+  taken = engine.expand_lines(padded.text(), out);
+  EXPECT_TRUE(out.flush());
+  return written;
+}
+
 // Lines taken whole, by either width of block scan, through a write buffer so small that lines
 // meet its end: each comes out as the reference gives it, the clock and the disks read as often.
 TEST(ReferenceEngine, WholeLinesBothWaysThroughASmallBuffer) {
@@ -243,12 +255,8 @@ TEST(ReferenceEngine, WholeLinesBothWaysThroughASmallBuffer) {
           line += std::string(kMacros[rng() % kFirstDiskMacro].name) + (rng() % 2 ? " the " : ", ");
         lines += (rng() % 8 == 0 ? screen_line(rng) : line) + (rng() % 4 != 0 ? "\r\n" : "\n");
       }
-      const PaddedString padded(lines);
-      std::string written;
-      MarkingSink sink(written, ToldValues::none);
-      DosTextWriter out(sink, 64 + rng() % 256);
-      const std::size_t taken = t.engine.expand_lines(padded.text(), out);
-      ASSERT_TRUE(out.flush());
+      std::size_t taken = 0;
+      const std::string written = through_small_buffer(t.engine, lines, 64 + rng() % 256, taken);
       ASSERT_EQ(written, reference_output(lines.substr(0, taken), t.reference))
           << "lines: " << lines << " wide: " << w;
       ASSERT_EQ(t.disks1.queries, t.disks2.queries) << "lines: " << lines;
@@ -286,12 +294,8 @@ TEST(ReferenceEngine, FormattedWholeLinesBothWaysThroughASmallBuffer) {
         lines += line + (rng() % 4 != 0 ? "\r\n" : "\n");
         want += expanded + "\r\n";
       }
-      const PaddedString padded(lines);
-      std::string written;
-      MarkingSink sink(written, ToldValues::none);
-      DosTextWriter out(sink, 64 + rng() % 256);
-      const std::size_t taken = t.engine.expand_lines(padded.text(), out);
-      ASSERT_TRUE(out.flush());
+      std::size_t taken = 0;
+      const std::string written = through_small_buffer(t.engine, lines, 64 + rng() % 256, taken);
       ASSERT_EQ(taken, lines.size()) << "lines: " << lines;
       ASSERT_EQ(written, want) << "lines: " << lines << " wide: " << w;
     }

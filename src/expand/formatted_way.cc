@@ -130,15 +130,8 @@ void FormattedWay::expand(std::string& line, std::vector<ValueSpan>* values) {
 
 std::size_t FormattedWay::expand_lines(PaddedText lines, DosTextWriter& out,
                                        std::uint64_t& taken_lines) {
-  // A sink told only of values that may hold codes needs no marks where none may (asked once).
-  if (out.marks_only_coded() && !coded_known_) {
-    for (std::size_t i = 0; i < kMacroCount; ++i) {
-      const PaddedText v = fixed_.value(i);
-      any_coded_ = any_coded_ || DosTextWriter::holds_codes(v.begin(), v.end());
-    }
-    coded_known_ = true;
-  }
-  const bool marks = out.marks_values() && (!out.marks_only_coded() || any_coded_);
+  // A sink told only of values that may hold codes needs no marks where none may.
+  const bool marks = out.marks_values() && (!out.marks_only_coded() || fixed_.any_coded());
   const char* text = lines.begin();
   while (text != lines.end() && out.ok()) {
     if (!marks) {

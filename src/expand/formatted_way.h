@@ -124,7 +124,6 @@ class FormattedWay {
   static constexpr std::size_t kLaidRoom = 64 * 1024;
   std::unique_ptr<char[]> laid_;
   std::size_t laid_used_ = 0;
-  bool coded_known_ = false, any_coded_ = false;  // whether a fixed value may hold codes
   PaddedString value_, padded_line_;
   std::string out_, formatted_, moment_;
 };

@@ -11,36 +11,51 @@
 
 namespace tolvek {
 
+// The block of a line being scanned: its '%' that stand before the line's end, and its CR or LF
+// (when the line ends in it).
 template <class Blocks>
-class LinePercents {
- public:
-  explicit LinePercents(const char* text) : block_(text) { load(); }
-
-  // The next '%' before the line's end; null once there is none.
-  TOLVEK_INLINE const char* next() {
-    while (percents_ == 0) {
-      if (ends_ != 0) return nullptr;
-      block_ += Blocks::kSize;
-      load();
-    }
-    const char* const p = block_ + std::countr_zero(percents_);
-    percents_ &= percents_ - 1;
-    return p;
+struct LineBlock {
+  explicit LineBlock(const char* text) : at(text) { load(); }
+  void next() {
+    at += Blocks::kSize;
+    load();
   }
-  // The line's CR or LF, once next() has said there is no '%' more.
-  const char* end() const { return block_ + std::countr_zero(ends_); }
+  // The line's CR or LF, where `ends` has one.
+  const char* end() const { return at + std::countr_zero(ends); }
+
+  const char* at;
+  std::uint32_t percents = 0, ends = 0;
 
  private:
   void load() {
-    percents_ = percent_.mask(block_);
-    ends_ = line_end_.mask(block_);
-    if (ends_ != 0) percents_ &= (ends_ & (0u - ends_)) - 1u;  // those before the line's end
+    percents = percent_.mask(at);
+    ends = line_end_.mask(at);
+    if (ends != 0) percents &= (ends & (0u - ends)) - 1u;  // those before the line's end
   }
-
   const typename Blocks::template Finder<'%'> percent_{};
   const typename Blocks::template Finder<'\r', '\n'> line_end_{};
-  const char* block_;
-  std::uint32_t percents_ = 0, ends_ = 0;
+};
+
+template <class Blocks>
+class LinePercents {
+ public:
+  explicit LinePercents(const char* text) : block_(text) {}
+
+  // The next '%' before the line's end; null once there is none.
+  TOLVEK_INLINE const char* next() {
+    while (block_.percents == 0) {
+      if (block_.ends != 0) return nullptr;
+      block_.next();
+    }
+    const char* const p = block_.at + std::countr_zero(block_.percents);
+    block_.percents &= block_.percents - 1;
+    return p;
+  }
+  // The line's CR or LF, once next() has said there is no '%' more.
+  const char* end() const { return block_.end(); }
+
+ private:
+  LineBlock<Blocks> block_;
 };
 
 }  // namespace tolvek

@@ -3,10 +3,23 @@
 #include <algorithm>
 #include <cstring>
 
+#include "io/dos_text.h"
+
 namespace tolvek {
 
 FixedValues::FixedValues(MacroValues& values) : values_(values) {
   for (std::size_t i = 0; i < kMacroCount; ++i) fixed_[i] = values.fixed(i);
+}
+
+bool FixedValues::any_coded() const {
+  if (any_coded_ < 0) {
+    any_coded_ = 0;
+    for (std::size_t i = 0; i < kMacroCount; ++i) {
+      const PaddedText v = value(i);
+      if (DosTextWriter::holds_codes(v.begin(), v.end())) any_coded_ = 1;
+    }
+  }
+  return any_coded_ == 1;
 }
 
 void FixedValues::learn(std::size_t macro) const {

@@ -49,6 +49,9 @@ class FixedValues {
   FixedValues& operator=(const FixedValues&) = delete;
 
   bool fixed(std::size_t macro) const { return fixed_[macro]; }
+  // Whether any fixed value may hold the host's codes (a '|' or a 0x0F byte; the others never
+  // do): all of them asked, once.
+  bool any_coded() const;
   // A fixed macro's value; empty for the others.
   PaddedText value(std::size_t macro) const {
     if (!known_[macro]) learn(macro);
@@ -64,6 +67,7 @@ class FixedValues {
   mutable std::array<bool, kMacroCount> known_{};
   mutable std::array<PaddedText, kMacroCount> text_{};
   mutable std::vector<std::unique_ptr<char[]>> blocks_;
+  mutable int any_coded_ = -1;    // not asked yet
   mutable char* free_ = nullptr;  // in the last block, with room_ bytes after it
   mutable std::size_t room_ = 0;
 };

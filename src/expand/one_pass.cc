@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/block_copy.h"
+#include "expand/line_percents.h"
 
 namespace tolvek {
 
@@ -90,14 +91,13 @@ class OnePassScanner::LineScan {
   LineScan(OnePassScanner& scanner, const Slots& slots, const char* text)
       : scanner_(scanner), slots_(slots), block_(text), piece_end_(text + kLinePiece) {
     ++scanner_.serial_;
-    load();
   }
 
   Event next() {
     for (;;) {
-      for (; percents_ != 0;) {
-        const char* const p = block_ + std::countr_zero(percents_);
-        percents_ &= percents_ - 1;
+      for (std::uint32_t& percents = block_.percents; percents != 0;) {
+        const char* const p = block_.at + std::countr_zero(percents);
+        percents &= percents - 1;
         if (p >= piece_end_) [[unlikely]] {
           while (p >= piece_end_) piece_end_ += kLinePiece;
           ++scanner_.serial_;
@@ -125,12 +125,11 @@ class OnePassScanner::LineScan {
         at = open;
         return Event::hit;
       }
-      if (ends_ != 0) {
-        at = block_ + std::countr_zero(ends_);
+      if (block_.ends != 0) {
+        at = block_.end();
         return Event::end;
       }
-      block_ += Blocks::kSize;
-      load();
+      block_.next();
     }
   }
 
@@ -139,19 +138,10 @@ class OnePassScanner::LineScan {
   const char* last() const { return last_; }
 
  private:
-  void load() {
-    percents_ = percent_.mask(block_);
-    ends_ = line_end_.mask(block_);
-    if (ends_ != 0) percents_ &= (ends_ & (0u - ends_)) - 1u;  // those before the line's end
-  }
-
-  const typename Blocks::template Finder<'%'> percent_{};
-  const typename Blocks::template Finder<'\r', '\n'> line_end_{};
   OnePassScanner& scanner_;
   const Slots& slots_;
-  const char* block_;
-  std::uint32_t percents_ = 0, ends_ = 0;  // of the block, '%' before the line's end
-  const char* last_ = nullptr;             // the last '%' of the piece so far
+  LineBlock<Blocks> block_;
+  const char* last_ = nullptr;  // the last '%' of the piece so far
   const char* piece_end_;
   bool previous_hit_ = false;  // the stretch before is a macro
 };
@@ -381,16 +371,8 @@ TOLVEK_INLINE const char* OnePassScanner::lines_on_the_way(const char* text, con
 
 std::size_t OnePassScanner::expand_lines(PaddedText lines, DosTextWriter& out,
                                          std::uint64_t& taken_lines) {
-  // A sink told only of values that may hold codes needs no marks where none may (asked once).
-  if (out.marks_only_coded() && !coded_known_) {
-    for (std::size_t i = 0; i < kMacroCount; ++i) {
-      if (looked_up_[i]) continue;
-      const PaddedText v = fixed_.value(i);
-      any_coded_ = any_coded_ || DosTextWriter::holds_codes(v.begin(), v.end());
-    }
-    coded_known_ = true;
-  }
-  const bool marks = out.marks_values() && (!out.marks_only_coded() || any_coded_);
+  // A sink told only of values that may hold codes needs no marks where none may.
+  const bool marks = out.marks_values() && (!out.marks_only_coded() || fixed_.any_coded());
   // Line after line, by the first stage that takes it (with marks, the two-phase one), until
   // one is for the other ways.
   Output o{out, out.room(0), out.room_end(), lines.begin()};

@@ -118,12 +118,10 @@ class OnePassScanner {
   std::array<PaddedText, kMacroCount> value_of_{};
   std::array<bool, kMacroCount> known_{};  // the fixed values learned
   std::array<std::uint8_t, kMacroCount> name_size_;
-  Slots piece_slots_;              // the macros take_piece may take
-  Slots whole_slots_;              // the macros expand_lines may take
-  Slots fixed_slots_{};            // those of them with a fixed value
-  std::size_t longest_value_ = 0;  // of the values expand_lines has taken so far
-  // Whether a fixed value may hold codes ('|' or 0x0F; the others never do), once asked.
-  bool coded_known_ = false, any_coded_ = false;
+  Slots piece_slots_;                          // the macros take_piece may take
+  Slots whole_slots_;                          // the macros expand_lines may take
+  Slots fixed_slots_{};                        // those of them with a fixed value
+  std::size_t longest_value_ = 0;              // of the values expand_lines has taken so far
   std::array<bool, kMacroCount> looked_up_{};  // the macros whose values are taken for each line
   // By macro: the serial of the last piece it was found in (a later occurrence stays as typed);
   // each piece scanned has a serial of its own.
