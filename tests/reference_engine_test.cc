@@ -268,6 +268,17 @@ TEST(ReferenceEngine, WholeLinesBothWaysThroughASmallBuffer) {
   wide_scans() = wide;
 }
 
+// Lines whose last has no line feed are left to the other ways, whichever way is on.
+TEST(ReferenceEngine, WholeLinesNeedTheirLineFeed) {
+  EngineAndReference t(kBoards[0]);
+  for (const bool formatted : {false, true}) {
+    t.engine.set_formatted(formatted);
+    std::size_t taken = 1;
+    EXPECT_EQ(through_small_buffer(t.engine, "%SL% the\r\n%SL% and no line feed", 256, taken), "");
+    EXPECT_EQ(taken, 0u);
+  }
+}
+
 // The same for formatted lines, with formats: as line by line gives them.
 TEST(ReferenceEngine, FormattedWholeLinesBothWaysThroughASmallBuffer) {
   std::mt19937 rng(20261227);

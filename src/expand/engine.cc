@@ -25,6 +25,8 @@ void Expander::set_formatted(bool on) {
 }
 
 std::size_t Expander::expand_lines(PaddedText lines, DosTextWriter& out) {
+  // The scans run to a line's end: the last line must have one.
+  if (lines.empty() || lines.end()[-1] != '\n') return 0;
   if (formatted()) return formatted_->expand_lines(lines, out, counts_.whole_lines);
   return one_pass_.expand_lines(lines, out, counts_.whole_lines);
 }

@@ -42,8 +42,8 @@ class Expander {
   // Expands whole lines from the start of `lines` (template bytes as read: from the start of a
   // line, carriage returns included, free of Ctrl-Z) and writes them to `out` as DOS text, for
   // as long as the one-pass way (or in formatted mode, the formatter) takes each line whole.
-  // Returns the bytes of `lines` taken; the line after them is for expand(). A failed write
-  // shows in out.ok().
+  // Returns the bytes of `lines` taken (none when the last of them has no line feed); the line
+  // after them is for expand(). A failed write shows in out.ok().
   std::size_t expand_lines(PaddedText lines, DosTextWriter& out);
 
   // How many lines and pieces went which way, for the benchmarks.
