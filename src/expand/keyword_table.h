@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "base/compiler.h"
+#include "base/find_bytes.h"
 #include "base/slack.h"
 #include "expand/macros.h"
 
@@ -151,12 +152,24 @@ constexpr std::size_t slot_of_macro(std::size_t i) {
 TOLVEK_INLINE int find_keyword(const keyword_table::Slots& slots, const char* stretch,
                                std::size_t size) {
   using namespace keyword_table;
+  std::uint64_t first;
+  std::memcpy(&first, stretch, sizeof first);
+  const std::size_t slot = slots[slot_of(first, size, kTable.multiplier, kTable.by_length)];
+  const Entry& e = kTable.entries[slot];
+#if defined(__SSE2__)
+  const auto words = [](const Words& x) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(x.w));
+  };
+  const __m128i got = _mm_and_si128(
+      _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(stretch)), words(e.letters)),
+      words(e.care));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(got, words(e.cased))) != 0xFFFF) return -1;
+#else
   Words w;
   std::memcpy(w.w, stretch, sizeof w.w);
-  const std::size_t slot = slots[slot_of(w.w[0], size, kTable.multiplier, kTable.by_length)];
-  const Entry& e = kTable.entries[slot];
   if (((w.w[0] | e.letters.w[0]) & e.care.w[0]) != e.cased.w[0]) return -1;
   if (((w.w[1] | e.letters.w[1]) & e.care.w[1]) != e.cased.w[1]) return -1;
+#endif
   TOLVEK_ASSUME(slot != 0);  // entries[0] matches no stretch
   return static_cast<int>(slot) - 1;
 }
