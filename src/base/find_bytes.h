@@ -5,6 +5,7 @@
 // 32 bytes at a time where the processor has AVX2.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -189,14 +190,46 @@ inline bool has_avx2() {
   return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0;
 }
 
+// Three bytes or more below 0x80 whose low four bits all differ are found by one table lookup a
+// block: the table holds each of them at its low four bits (and 0xFF, which none of them is,
+// elsewhere); a byte is one of them when the table gives it back.
+template <char... Bytes>
+constexpr bool by_low_nibble() {
+  if (sizeof...(Bytes) < 3) return false;
+  unsigned seen = 0;
+  for (const char b : {Bytes...}) {
+    const auto u = static_cast<unsigned char>(b);
+    if (u >= 0x80 || ((seen >> (u & 0xF)) & 1) != 0) return false;
+    seen |= 1u << (u & 0xF);
+  }
+  return true;
+}
+template <char... Bytes>
+constexpr std::array<char, 16> kByLowNibble = [] {
+  std::array<char, 16> t{};
+  t.fill(static_cast<char>(0xFF));
+  for (const char b : {Bytes...}) t[static_cast<unsigned char>(b) & 0xF] = b;
+  return t;
+}();
+
 struct WideBlocks {
   static constexpr std::size_t kSize = 32;
   template <char... Bytes>
+  TOLVEK_WIDE_TARGET static __m256i hits(__m256i v) {
+    if constexpr (by_low_nibble<Bytes...>()) {
+      const __m256i table = _mm256_broadcastsi128_si256(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(kByLowNibble<Bytes...>.data())));
+      return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v);
+    } else {
+      __m256i found = _mm256_setzero_si256();
+      ((found = _mm256_or_si256(found, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(Bytes)))), ...);
+      return found;
+    }
+  }
+  template <char... Bytes>
   TOLVEK_WIDE_TARGET static std::uint32_t mask(const char* p) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    __m256i hits = _mm256_setzero_si256();
-    ((hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(Bytes)))), ...);
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(hits));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(hits<Bytes...>(v)));
   }
   template <char... Bytes>
   struct Finder {
@@ -228,6 +261,30 @@ TOLVEK_WIDE_TARGET const char* find_any_of_avx2(const char* p, const char* end) 
   }
   return find_any_of<Bytes...>(p, end);
 }
+
+// The same through a long stretch: two blocks a test.
+template <char... Bytes>
+TOLVEK_WIDE_TARGET const char* find_any_of_avx2_long(const char* p, const char* end) {
+  for (; end - p >= static_cast<std::ptrdiff_t>(2 * WideBlocks::kSize);
+       p += 2 * WideBlocks::kSize) {
+    const __m256i a =
+        WideBlocks::hits<Bytes...>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+    const __m256i b = WideBlocks::hits<Bytes...>(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + WideBlocks::kSize)));
+    const __m256i both = _mm256_or_si256(a, b);
+    if (!_mm256_testz_si256(both, both)) {
+      const auto first = static_cast<std::uint32_t>(_mm256_movemask_epi8(a));
+      if (first != 0) return p + std::countr_zero(first);
+      return p + WideBlocks::kSize +
+             std::countr_zero(static_cast<std::uint32_t>(_mm256_movemask_epi8(b)));
+    }
+  }
+  for (; end - p >= static_cast<std::ptrdiff_t>(WideBlocks::kSize); p += WideBlocks::kSize) {
+    if (const std::uint32_t mask = WideBlocks::mask<Bytes...>(p); mask != 0)
+      return p + std::countr_zero(mask);
+  }
+  return find_any_of<Bytes...>(p, end);
+}
 #endif
 
 // Whether the wide scans (32 bytes at a time) are used: where the processor has AVX2, asked once
@@ -251,7 +308,7 @@ inline bool& wide_scans() {
 template <char... Bytes>
 const char* find_any_of_wide(const char* p, const char* end) {
 #if defined(TOLVEK_WIDE_SCAN)
-  if (wide_scans()) return find_any_of_avx2<Bytes...>(p, end);
+  if (wide_scans()) return find_any_of_avx2_long<Bytes...>(p, end);
 #endif
   return find_any_of<Bytes...>(p, end);
 }

@@ -48,24 +48,30 @@ TEST(FindBytes, MasksAndFindsAgreeWithAPlainLoop) {
   }
 }
 
-// Every byte value, at every place of a block: the run stops at the first byte that is no name
-// byte, and both ways agree.
 // The wide scan (32 bytes at a time where the processor has AVX2) finds what the narrow one
-// finds, at every length and place; turned off, it is the narrow one.
+// finds, at every length and place, for the bytes it looks for and for bytes that share their
+// low four bits (which a set of three or more is found by); turned off, it is the narrow one.
 TEST(FindBytes, WideScanFindsTheSame) {
   std::string text(300, 'x');
-  for (std::size_t size = 0; size <= text.size(); size += 7) {
-    for (std::size_t at = 0; at <= size; at += 5) {
-      std::string t = text.substr(0, size);
-      if (at < size) t[at] = '|';
-      const char* b = t.data();
-      const char* e = b + t.size();
-      ASSERT_EQ((find_any_of_wide<'\x03', '|', '\x1b'>(b, e)),
-                (find_any_of<'\x03', '|', '\x1b'>(b, e)))
-          << size << " " << at;
+  for (const char c : {'\x03', '|', '\x1b', '\x13', '\x83', '\xfc', '\0', '\xff', '\x0b', '\n'}) {
+    for (std::size_t size = 0; size <= text.size(); size += 7) {
+      for (std::size_t at = 0; at <= size; at += 5) {
+        std::string t = text.substr(0, size);
+        if (at < size) t[at] = c;
+        const char* b = t.data();
+        const char* e = b + t.size();
+        ASSERT_EQ((find_any_of_wide<'\x03', '|', '\x1b'>(b, e)),
+                  (find_any_of<'\x03', '|', '\x1b'>(b, e)))
+            << size << " " << at << " " << int{c};
+        ASSERT_EQ((find_any_of_wide<'|', '\n'>(b, e)), (find_any_of<'|', '\n'>(b, e)))
+            << size << " " << at << " " << int{c};
+      }
     }
   }
 }
+
+// Every byte value, at every place of a block: the run stops at the first byte that is no name
+// byte, and both ways agree.
 
 TEST(FindBytes, NameRunsStopAtTheFirstOtherByte) {
   for (int c = 0; c < 256; ++c) {
