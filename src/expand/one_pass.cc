@@ -152,12 +152,12 @@ class OnePassScanner::LineScan {
 // take, or that does not fit the buffer's room, is handed over to the two-phase stage; nothing
 // of it is kept.
 template <class Blocks>
-TOLVEK_INLINE OnePassScanner::Written OnePassScanner::write_on_the_way(const char* text,
-                                                                       Output& o) {
+TOLVEK_INLINE OnePassScanner::Written OnePassScanner::write_on_the_way(const char* text, char*& out,
+                                                                       const char*& from,
+                                                                       const char* const limit) {
   using Event = typename LineScan<Blocks>::Event;
-  char* to = o.to;
-  const char* pending = o.pending;
-  const char* const limit = o.limit;
+  char* to = out;
+  const char* pending = from;
   const auto fits = [&](std::size_t size) { return size <= static_cast<std::size_t>(limit - to); };
   LineScan<Blocks> scan(*this, fixed_slots_, text);
   for (Event e; (e = scan.next()) != Event::end;) {
@@ -186,8 +186,8 @@ TOLVEK_INLINE OnePassScanner::Written OnePassScanner::write_on_the_way(const cha
     *to++ = '\n';
     pending = end + 1;
   }
-  o.to = to;
-  o.pending = pending;
+  out = to;
+  from = pending;
   return {Scan::taken, end + (*end == '\r' ? 2 : 1)};
 }
 
@@ -350,14 +350,18 @@ void OnePassScanner::expand(std::string& piece, std::vector<ValueSpan>* values) 
 template <class Blocks>
 TOLVEK_INLINE const char* OnePassScanner::lines_on_the_way(const char* text, const char* end,
                                                            Output& o, std::uint64_t& taken_lines) {
+  char* to = o.to;
+  const char* pending = o.pending;
   while (text != end) {
-    const Written w = write_on_the_way<Blocks>(text, o);
+    const Written w = write_on_the_way<Blocks>(text, to, pending, o.limit);
     // A fixed value's macro met for the first time: learned, and the line scanned again.
     if (w.how == Scan::refused && first_found(w.next + 1, w.size) >= 0) continue;
     if (w.how != Scan::taken) break;
     text = w.next;
     ++taken_lines;
   }
+  o.to = to;
+  o.pending = pending;
   return text;
 }
 

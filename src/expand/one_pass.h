@@ -90,7 +90,7 @@ class OnePassScanner {
     std::size_t size = 0;
   };
   template <class Blocks>
-  Written write_on_the_way(const char* text, Output& o);
+  Written write_on_the_way(const char* text, char*& to, const char*& pending, const char* limit);
   template <class Blocks>
   const char* lines_on_the_way(const char* text, const char* end, Output& o,
                                std::uint64_t& taken_lines);
