@@ -68,6 +68,8 @@ bool simple_layout(const ValueFormat& f, bool number) {
 
 }  // namespace
 
+const FormattedWay::KnownToken FormattedWay::kNoToken{};
+
 FormattedWay::FormattedWay(const ValueContext& ctx, const FixedValues& fixed, MacroValues& values)
     : ctx_(ctx), fixed_(fixed), values_(values) {
   for (std::size_t i = 0; i < kMacroCount; ++i) {
@@ -96,7 +98,6 @@ bool FormattedWay::line_feed(std::size_t macro) {
              value.data(),
              static_cast<std::uint32_t>(value.size()),
              static_cast<std::uint8_t>(copied ? 0 : 1),
-             0,
              true};
   }
   return plain.size == 0 ? &plain : nullptr;
@@ -240,13 +241,12 @@ TOLVEK_INLINE const char* FormattedWay::line_on_the_way(const char* text, char*&
 // format is known by its bytes, as they stand.
 TOLVEK_INLINE const FormattedWay::KnownToken* FormattedWay::known_token(const char* open,
                                                                         const char* close) {
-  static constexpr KnownToken kNone{};
   const auto size = static_cast<std::size_t>(close - open - 1);
   const char* const s = open + 1;
   const unsigned colons = byte_mask<':'>(s) & (size >= 16 ? 0xFFFFu : (1u << size) - 1);
   if (colons == 0) {
     const int found = size - 1 < kLongestKeyword ? find_keyword_at(s, size) : -1;
-    if (found < 0) return &kNone;
+    if (found < 0) return &kNoToken;
     const auto macro = static_cast<std::size_t>(found);
     return plain_tokens_[macro].size == 0 ? &plain_tokens_[macro] : learn_plain(macro);
   }
@@ -266,9 +266,8 @@ TOLVEK_INLINE const FormattedWay::KnownToken* FormattedWay::known_token(const ch
 
 // A token of more than 16 bytes between its '%': no token, or one the careful way lays out.
 const FormattedWay::KnownToken* FormattedWay::long_format(const char* s, std::size_t keyword) {
-  static constexpr KnownToken kNone{};
   const int found = keyword - 1 < kLongestKeyword ? find_keyword_at(s, keyword) : -1;
-  return found < 0 ? &kNone : nullptr;
+  return found < 0 ? &kNoToken : nullptr;
 }
 
 // A token with a format as the careful way lays it out, kept in `known` by its bytes (`size` of

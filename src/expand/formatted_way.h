@@ -71,10 +71,10 @@ class FormattedWay {
     const char* text = nullptr;       // laid: the laid text, its slack after it
     std::uint32_t length = 0;
     std::uint8_t size = 0xFF;  // of a token with a format; none yet
-    std::uint8_t unused = 0;
-    bool laid = false;     // a token (or else none)
-    bool careful = false;  // one the careful way lays out each time
+    bool laid = false;         // a token (or else none)
+    bool careful = false;      // one the careful way lays out each time
   };
+  static const KnownToken kNoToken;
   const KnownToken* known_token(const char* open, const char* close);
   const KnownToken* learn_format(const char* s, std::size_t size, std::size_t keyword,
                                  const std::uint64_t (&words)[2], KnownToken& known);
