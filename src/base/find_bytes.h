@@ -279,11 +279,7 @@ TOLVEK_WIDE_TARGET const char* find_any_of_avx2_long(const char* p, const char* 
              std::countr_zero(static_cast<std::uint32_t>(_mm256_movemask_epi8(b)));
     }
   }
-  for (; end - p >= static_cast<std::ptrdiff_t>(WideBlocks::kSize); p += WideBlocks::kSize) {
-    if (const std::uint32_t mask = WideBlocks::mask<Bytes...>(p); mask != 0)
-      return p + std::countr_zero(mask);
-  }
-  return find_any_of<Bytes...>(p, end);
+  return find_any_of_avx2<Bytes...>(p, end);
 }
 #endif
 

@@ -80,10 +80,10 @@ FormattedWay::FormattedWay(const ValueContext& ctx, const FixedValues& fixed, Ma
 }
 
 // Only a fixed value can hold a line feed: the others are the clock's and the disks'. Each is
-// looked at the first time its macro is laid out.
+// looked at the first time its macro is laid out: a fixed value the common line does not copy
+// holds one.
 bool FormattedWay::line_feed(std::size_t macro) {
-  learn_plain(macro);
-  return line_feed_[macro];
+  return fixed_.fixed(macro) && plain_token(macro) == nullptr;
 }
 
 // %KEYWORD% as the common line copies it, the first time: null for a value that is not fixed or
@@ -92,8 +92,7 @@ bool FormattedWay::line_feed(std::size_t macro) {
   KnownToken& plain = plain_tokens_[macro];
   if (plain.size == 0xFF) {
     const PaddedText value = fixed_.value(macro);
-    line_feed_[macro] = value.view().find('\n') != std::string_view::npos;
-    const bool copied = fixed_.fixed(macro) && !line_feed_[macro];
+    const bool copied = fixed_.fixed(macro) && value.view().find('\n') == std::string_view::npos;
     plain = {{0, 0},
              value.data(),
              static_cast<std::uint32_t>(value.size()),
@@ -284,9 +283,7 @@ const FormattedWay::KnownToken* FormattedWay::long_format(const char* s, std::si
   if (found < 0) return &known;  // no token
   const auto macro = static_cast<std::size_t>(found);
   Laid laid;
-  const KnownToken* const plain =
-      plain_tokens_[macro].size == 0 ? &plain_tokens_[macro] : learn_plain(macro);
-  if (plain == nullptr) {  // laid out each time
+  if (plain_token(macro) == nullptr) {  // laid out each time
     known.careful = true;
     return nullptr;
   }

@@ -93,12 +93,11 @@ class FormattedWay {
   ValueContext ctx_;
   const FixedValues& fixed_;
   MacroValues& values_;
-  std::array<bool, kMacroCount> number_{};     // values that align right when formatted
-  std::array<bool, kMacroCount> fraction_{};   // numbers with decimals (a precision gives them)
-  std::array<bool, kMacroCount> clock_{};      // %TIME% and %DATE%: a pattern after the colon
-  std::array<bool, kMacroCount> line_feed_{};  // values that hold a line feed, once looked at
-  std::string last_format_;                    // the format parsed last, and what it gave
-  std::uint64_t last_words_[2] = {0, 0};       // its first 16 bytes, 0 after it
+  std::array<bool, kMacroCount> number_{};    // values that align right when formatted
+  std::array<bool, kMacroCount> fraction_{};  // numbers with decimals (a precision gives them)
+  std::array<bool, kMacroCount> clock_{};     // %TIME% and %DATE%: a pattern after the colon
+  std::string last_format_;                   // the format parsed last, and what it gave
+  std::uint64_t last_words_[2] = {0, 0};      // its first 16 bytes, 0 after it
   ValueFormat last_value_format_;
   bool last_simple_[2] = {true, true};  // Laid::simple with the last format, for texts, numbers
   ValueFormat whole_;                   // a number's format without its precision
@@ -119,6 +118,9 @@ class FormattedWay {
   // %KEYWORD% of each fixed value, once laid: `size` 0 where the common line copies it, 1 where
   // it does not.
   std::array<KnownToken, kMacroCount> plain_tokens_{};
+  const KnownToken* plain_token(std::size_t macro) {
+    return plain_tokens_[macro].size == 0 ? &plain_tokens_[macro] : learn_plain(macro);
+  }
   const KnownToken* learn_plain(std::size_t macro);
   bool line_feed(std::size_t macro);
   static constexpr std::size_t kLaidRoom = 64 * 1024;
