@@ -295,15 +295,15 @@ Resolved resolve(const std::string& name, bool for_output) {
     bool as_dos;
   };
   std::vector<Part> todo;
-  const auto push = [&todo](const std::string& path, bool as_dos) {
-    std::vector<Part> parts;
-    for (std::size_t at = 0; at <= path.size();) {
-      std::size_t slash = path.find('/', at);
-      if (slash == std::string::npos) slash = path.size();
-      if (slash > at) parts.push_back({path.substr(at, slash - at), as_dos});
-      at = slash + 1;
+  todo.reserve(8);
+  const auto push = [&todo](std::string_view path, bool as_dos) {
+    // From the end, so that the first component is pushed last.
+    for (std::size_t end = path.size(); end != 0;) {
+      const std::size_t slash = path.rfind('/', end - 1);
+      const std::size_t at = slash == std::string_view::npos ? 0 : slash + 1;
+      if (end > at) todo.push_back({std::string(path.substr(at, end - at)), as_dos});
+      end = at == 0 ? 0 : at - 1;
     }
-    todo.insert(todo.end(), parts.rbegin(), parts.rend());
   };
   const auto start = [&r](bool absolute) {
     r.dir = absolute ? HeldDirectory(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC))
@@ -311,8 +311,9 @@ Resolved resolve(const std::string& name, bool for_output) {
     r.path = absolute ? "/" : "";
     return r.dir.held();
   };
-  const auto below = [&r](const std::string& entry) {
-    return r.path + (r.path.empty() || r.path.back() == '/' ? "" : "/") + entry;
+  const auto descend = [&r](const std::string& entry) {
+    if (!r.path.empty() && r.path.back() != '/') r.path += '/';
+    r.path += entry;
   };
   const auto refuse = [&r] {
     r.refused = true;
@@ -330,6 +331,8 @@ Resolved resolve(const std::string& name, bool for_output) {
   // that is no link leaves the whole path as it reads, so it is looked at only at the start and
   // after each link.
   const auto names_descriptor = [&] {
+    // Only an absolute path names one: the walk's own, once a link has led to one.
+    if (!r.path.starts_with('/')) return false;
     r.descriptor = descriptor_named(whole());
     return r.descriptor >= 0;
   };
@@ -346,7 +349,7 @@ Resolved resolve(const std::string& name, bool for_output) {
           openat(r.dir.fd(), given.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (sub.held() && (given.name == ".." || r.dir.trusts(sub.st()))) {
         r.dir = std::move(sub);
-        r.path = below(given.name);
+        descend(given.name);
         continue;
       }
     }
@@ -385,7 +388,7 @@ Resolved resolve(const std::string& name, bool for_output) {
       r.leaf = part;
       r.leaf_found = found;
       r.leaf_st = st;
-      r.path = below(part);
+      descend(part);
       return r;
     }
     if (!found) return refuse();
@@ -394,7 +397,7 @@ Resolved resolve(const std::string& name, bool for_output) {
     if (!sub.held() || sub.st().st_dev != st.st_dev || sub.st().st_ino != st.st_ino)
       return refuse();
     r.dir = std::move(sub);
-    r.path = below(part);
+    descend(part);
   }
   // A name of directories only ("/", "dir/."): no leaf to open.
   return refuse();
