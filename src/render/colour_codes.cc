@@ -1,6 +1,7 @@
 #include "render/colour_codes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "base/ascii.h"
@@ -113,37 +114,37 @@ class ColourRenderer::Values {
   const char* base_;
 };
 
-char* ColourRenderer::set(std::uint8_t attribute, char* out) {
-  if (colours_.ansi && (first_code_ || attribute != current_)) {
+char* ColourRenderer::set(Pen& pen, std::uint8_t attribute, char* out) const {
+  if (colours_.ansi && !pen.shows(attribute)) {
     const Sequence& s = kSequences[attribute];
     std::memcpy(out, s.text, sizeof s.text);  // a whole block: every caller makes room for it
     out += s.size;
-    wrote_sequence_ = true;
+    pen.set_wrote_sequence(true);
   }
-  current_ = attribute;
-  first_code_ = false;
+  pen.take(attribute);
   return out;
 }
 
-char* ColourRenderer::system_colour(std::uint8_t attribute, char* out) {
-  if (first_code_ || attribute != current_) line_changed_ = true;
-  return set(attribute, out);
+char* ColourRenderer::system_colour(Pen& pen, std::uint8_t attribute, char* out) {
+  if (!pen.shows(attribute)) pen.set_line_changed(true);
+  return set(pen, attribute, out);
 }
 
-char* ColourRenderer::pipe_colour(unsigned value, char* out) {
+char* ColourRenderer::pipe_colour(Pen& pen, unsigned value, char* out) {
   // 0-15 the foreground, bright included; from 16 on the background (16-23), blink with it.
-  const unsigned attribute =
-      value < 16 ? value | (current_ & 0xF0u) : ((value << 4) & 0xFFu) | (current_ & 0x0Fu);
-  return set(static_cast<std::uint8_t>(attribute), out);
+  const unsigned attribute = value < 16 ? value | (pen.attribute() & 0xF0u)
+                                        : ((value << 4) & 0xFFu) | (pen.attribute() & 0x0Fu);
+  return set(pen, static_cast<std::uint8_t>(attribute), out);
 }
 
 void ColourRenderer::select_graphic_rendition(std::string_view parameters) {
   // As the host's screen model follows them, and as terminals take an empty parameter (0).
-  unsigned a = current_;
-  const auto apply = [this, &a](unsigned n) {
+  unsigned a = pen_.attribute();
+  bool known = pen_.known();
+  const auto apply = [&a, &known](unsigned n) {
     if (n == 0) {
       a = 7;
-      first_code_ = false;  // the terminal's colour is known from here on
+      known = true;  // the terminal's colour is known from here on
     } else if (n == 1) {
       a |= 0x08;
     } else if (n == 5) {
@@ -175,7 +176,7 @@ void ColourRenderer::select_graphic_rendition(std::string_view parameters) {
     }
   }
   apply(n);
-  current_ = static_cast<std::uint8_t>(a);
+  pen_.follow(a, known);
 }
 
 std::size_t ColourRenderer::escape(const char* q, const char* end, bool more, RenderBuffer& buf,
@@ -241,7 +242,7 @@ std::size_t ColourRenderer::cursor(const char* q, const char* end, bool more, Re
     }
     case 'J':
       // The host clears in the caller's colour 0, then homes the cursor.
-      out = system_colour(colours_.colours[0], out);
+      out = system_colour(pen_, colours_.colours[0], out);
       if (ansi)
         put("\x1b[2J\x1b[1;1H");
       else
@@ -296,14 +297,14 @@ std::size_t ColourRenderer::language_code(const char* q, const char* end, Values
   return static_cast<std::size_t>(close - q) + 1;
 }
 
-TOLVEK_INLINE std::size_t ColourRenderer::colour_code(const char* q, char*& out) {
+TOLVEK_INLINE std::size_t ColourRenderer::colour_code(Pen& pen, const char* q, char*& out) {
   const char c1 = q[1], c2 = q[2];
   if (*q == kHeart) {
     if (is_line_end(c1)) return 0;
     if (c1 >= ' ' && c1 <= '~') {
       const int n = c1 - '0';
-      out =
-          system_colour(n >= 0 && n <= 9 ? colours_.colours[static_cast<std::size_t>(n)] : 7, out);
+      out = system_colour(pen, n >= 0 && n <= 9 ? colours_.colours[static_cast<std::size_t>(n)] : 7,
+                          out);
     }
     return 2;  // any other character is dropped with the code
   }
@@ -311,18 +312,18 @@ TOLVEK_INLINE std::size_t ColourRenderer::colour_code(const char* q, char*& out)
   if (is_digit(c1)) {
     const auto first = static_cast<unsigned>(c1 - '0');
     if (is_digit(c2)) {
-      out = pipe_colour(first * 10 + static_cast<unsigned>(c2 - '0'), out);
+      out = pipe_colour(pen, first * 10 + static_cast<unsigned>(c2 - '0'), out);
       return 3;
     }
-    out = pipe_colour(first, out);
+    out = pipe_colour(pen, first, out);
     return 2;
   }
   if (c1 != '#') return 0;
   if (is_digit(c2)) {
-    out = system_colour(colours_.colours[static_cast<std::size_t>(c2 - '0')], out);
+    out = system_colour(pen, colours_.colours[static_cast<std::size_t>(c2 - '0')], out);
     return 3;
   }
-  out = system_colour(colours_.colours[0], out);
+  out = system_colour(pen, colours_.colours[0], out);
   return 2;
 }
 
@@ -334,7 +335,7 @@ TOLVEK_INLINE std::size_t ColourRenderer::colour_code(const char* q, char*& out)
   const char c0 = q[0];
   if (c0 == kEscape) return escape(q, end, more, buf, out);
   if (c0 == kMacroByte) {
-    if (values.holds(q)) {
+    if (language_ == nullptr || values.holds(q)) {
       *out++ = kMacroByte;
       return 1;
     }
@@ -354,7 +355,7 @@ TOLVEK_INLINE std::size_t ColourRenderer::colour_code(const char* q, char*& out)
   }
   // The colour codes as the renderer's loop takes them, their missing bytes as none.
   const char bytes[3] = {c0, c1, size > 2 ? q[2] : '\0'};
-  if (const std::size_t took = colour_code(bytes, out); took != 0) return took;
+  if (const std::size_t took = colour_code(pen_, bytes, out); took != 0) return took;
   // What is left begins with '|': the host's language, or the '|' as it stands.
   if (language_ && (c1 == '@' || c1 == '{' || c1 == '[') && !values.holds(q)) {
     const std::size_t took = language_code(q, end, values, more, buf, out, depth);
@@ -366,23 +367,15 @@ TOLVEK_INLINE std::size_t ColourRenderer::colour_code(const char* q, char*& out)
 }
 
 namespace {
-// The first of `Bytes` in [p, end): 32 bytes at a time where kWide (in code compiled for AVX2).
-template <bool kWide, char... Bytes>
-TOLVEK_INLINE const char* find_of(const char* p, const char* end) {
-#if defined(TOLVEK_WIDE_SCAN)
-  if constexpr (kWide) return find_any_of_avx2<Bytes...>(p, end);
-#endif
-  return find_any_of<Bytes...>(p, end);
+// The bytes at which the text may not stand as it is: the codes' first bytes (0x0F is text
+// without the host's language, and rare: code() tells), and the line end, where a colour changed
+// on the line is reset.
+template <class Blocks>
+TOLVEK_INLINE std::uint32_t code_mask(const char* p) {
+  return Blocks::template mask<kHeart, '|', kEscape, kMacroByte, '\n'>(p);
 }
-
-// The next byte at which the text may not stand as it is.
-template <bool kWide>
-TOLVEK_INLINE const char* next_code(const char* p, const char* end, bool language,
-                                    bool line_reset) {
-  return language ? (line_reset ? find_of<kWide, kHeart, '|', kEscape, kMacroByte, '\n'>(p, end)
-                                : find_of<kWide, kHeart, '|', kEscape, kMacroByte>(p, end))
-                  : (line_reset ? find_of<kWide, kHeart, '|', kEscape, '\n'>(p, end)
-                                : find_of<kWide, kHeart, '|', kEscape>(p, end));
+TOLVEK_INLINE const char* next_code(const char* p, const char* end) {
+  return find_any_of<kHeart, '|', kEscape, kMacroByte, '\n'>(p, end);
 }
 }  // namespace
 
@@ -392,10 +385,11 @@ bool ColourRenderer::as_they_stand(std::string_view text) const {
   const char* const end = p + text.size();
   if (!tail_.empty()) return false;
   return (language_
-              ? (line_changed_ ? find_any_of_wide<kHeart, '|', kEscape, kMacroByte, '\n'>(p, end)
-                               : find_any_of_wide<kHeart, '|', kEscape, kMacroByte>(p, end))
-              : (line_changed_ ? find_any_of_wide<kHeart, '|', kEscape, '\n'>(p, end)
-                               : find_any_of_wide<kHeart, '|', kEscape>(p, end))) == end;
+              ? (pen_.line_changed()
+                     ? find_any_of_wide<kHeart, '|', kEscape, kMacroByte, '\n'>(p, end)
+                     : find_any_of_wide<kHeart, '|', kEscape, kMacroByte>(p, end))
+              : (pen_.line_changed() ? find_any_of_wide<kHeart, '|', kEscape, '\n'>(p, end)
+                                     : find_any_of_wide<kHeart, '|', kEscape>(p, end))) == end;
 }
 
 const char* ColourRenderer::render_bytes(const char* p, const char* end, Values& values, bool more,
@@ -403,7 +397,7 @@ const char* ColourRenderer::render_bytes(const char* p, const char* end, Values&
 #if defined(TOLVEK_WIDE_SCAN)
   if (wide_scans()) return render_bytes_wide(p, end, values, more, buf, out, depth);
 #endif
-  return render_bytes_with<false>(p, end, values, more, buf, out, depth);
+  return render_bytes_with<NarrowBlocks>(p, end, values, more, buf, out, depth);
 }
 
 #if defined(TOLVEK_WIDE_SCAN)
@@ -411,32 +405,55 @@ const char* ColourRenderer::render_bytes(const char* p, const char* end, Values&
 [[gnu::flatten]] TOLVEK_WIDE_TARGET const char* ColourRenderer::render_bytes_wide(
     const char* p, const char* end, Values& values, bool more, RenderBuffer& buf, char*& out,
     int depth) {
-  return render_bytes_with<true>(p, end, values, more, buf, out, depth);
+  return render_bytes_with<WideBlocks>(p, end, values, more, buf, out, depth);
 }
 #endif
 
-template <bool kWide>
+template <class Blocks>
 TOLVEK_INLINE const char* ColourRenderer::render_bytes_with(const char* p, const char* end,
                                                             Values& values, bool more,
-                                                            RenderBuffer& buf, char*& out,
+                                                            RenderBuffer& buf, char*& out_at,
                                                             int depth) {
+  // A block at a time: copied whole, then the write position moved to its first code. The pen
+  // and the place written to stay in registers. The room is made for a block and, after it,
+  // the longest colour sequence and a line's end.
+  constexpr std::size_t kAfterRun = 64;
+  Pen pen = pen_;
+  char* out = out_at;
+  char* room_end = buf.end();
+  const char* stop = end;
   while (p != end) {
-    // Plain text runs to the start of a code, or to the line's end when its colour is to be
-    // reset there. A short run goes as one 32-byte block.
-    const char* const q = next_code<kWide>(p, end, language_ != nullptr, line_changed_);
-    out = buf.room(out, static_cast<std::size_t>(q - p) + 32);
-    if (q - p <= 32 && end - p >= 32) {
-      std::memcpy(out, p, 32);
-    } else {
-      std::memcpy(out, p, static_cast<std::size_t>(q - p));
+    const char* q;
+    if (end - p >= static_cast<std::ptrdiff_t>(Blocks::kSize)) {
+      if (static_cast<std::size_t>(room_end - out) < Blocks::kSize + kAfterRun) {
+        out = buf.room(out, Blocks::kSize + kAfterRun);
+        room_end = buf.end();
+      }
+      Blocks::copy(out, p);
+      const std::uint32_t mask = code_mask<Blocks>(p);
+      if (mask == 0) {
+        out += Blocks::kSize;
+        p += Blocks::kSize;
+        continue;
+      }
+      q = p + std::countr_zero(mask);
+    } else {  // the last bytes, fewer than a block
+      q = next_code(p, end);
+      const auto run = static_cast<std::size_t>(q - p);
+      if (static_cast<std::size_t>(room_end - out) < run + kAfterRun) {
+        out = buf.room(out, run + kAfterRun);
+        room_end = buf.end();
+      }
+      std::memcpy(out, p, run);
     }
     out += q - p;
     if (q == end) break;
     if (*q == '\n') {
-      // Back to the caller's colour 0 before the line break.
-      line_changed_ = false;
-      out = buf.room(out, 17);
-      out = set(colours_.colours[0], out);
+      // Back to the caller's colour 0 before the line break, when a code changed it.
+      if (pen.line_changed()) {
+        pen.set_line_changed(false);
+        out = set(pen, colours_.colours[0], out);
+      }
       *out++ = '\n';
       p = q + 1;
       continue;
@@ -444,17 +461,26 @@ TOLVEK_INLINE const char* ColourRenderer::render_bytes_with(const char* p, const
     // The colour codes, by far the most of all, on the spot; the rest (a code cut by the end of
     // the bytes, ESC, the host's language, a '|' of no code) by code().
     if (end - q >= 3) {
-      out = buf.room(out, 32);
-      if (const std::size_t took = colour_code(q, out); took != 0) {
+      if (const std::size_t took = colour_code(pen, q, out); took != 0) {
         p = q + took;
         continue;
       }
     }
-    const std::size_t took = code(q, end, values, more, buf, out, depth);
-    if (took == 0) return q;
+    pen_ = pen;
+    char* written = out;  // (a local of its own: `out` stays in a register)
+    const std::size_t took = code(q, end, values, more, buf, written, depth);
+    out = written;
+    pen = pen_;
+    room_end = buf.end();
+    if (took == 0) {
+      stop = q;
+      break;
+    }
     p = q + took;
   }
-  return end;
+  pen_ = pen;
+  out_at = out;
+  return stop;
 }
 
 void ColourRenderer::keep_tail(std::string_view text, std::span<const ValueSpan> values,
@@ -511,11 +537,11 @@ char* ColourRenderer::finish(RenderBuffer& buf) {
     tail_values_.clear();
   }
   out = buf.room(out, 4);
-  if (wrote_sequence_) {
+  if (pen_.wrote_sequence()) {
     std::memcpy(out, "\x1b[0m", 4);
     out += 4;
   }
-  wrote_sequence_ = false;
+  pen_.set_wrote_sequence(false);
   return out;
 }
 

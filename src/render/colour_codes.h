@@ -48,6 +48,7 @@ std::string sgr(std::uint8_t attribute);
 class RenderBuffer {
  public:
   char* begin() { return data_.get(); }
+  char* end() { return data_.get() + capacity_; }
   // Room for n more bytes at `at` (a place in the buffer): the same place, moved with the
   // buffer when it grows.
   char* room(char* at, std::size_t n) {
@@ -90,7 +91,7 @@ class ColourRenderer {
   class Values;
   const char* render_bytes(const char* p, const char* end, Values& values, bool more,
                            RenderBuffer& buf, char*& out, int depth);
-  template <bool kWide>
+  template <class Blocks>
   const char* render_bytes_with(const char* p, const char* end, Values& values, bool more,
                                 RenderBuffer& buf, char*& out, int depth);
   // Where the processor has AVX2 (only defined there).
@@ -100,26 +101,52 @@ class ColourRenderer {
   // (`more`) could change it.
   std::size_t code(const char* q, const char* end, Values& values, bool more, RenderBuffer& buf,
                    char*& out, int depth);
-  std::size_t colour_code(const char* q, char*& out);  // 3 bytes there; 0 for no colour code
   std::size_t language_code(const char* q, const char* end, Values& values, bool more,
                             RenderBuffer& buf, char*& out, int depth);
   std::size_t escape(const char* q, const char* end, bool more, RenderBuffer& buf, char*& out);
   std::size_t cursor(const char* q, const char* end, bool more, RenderBuffer& buf, char*& out);
   void keep_tail(std::string_view text, std::span<const ValueSpan> values, std::size_t from);
   void text_of(std::string_view text, bool value, RenderBuffer& buf, char*& out, int depth);
-  char* system_colour(std::uint8_t attribute, char* out);  // a heart code or |#N
-  char* pipe_colour(unsigned value, char* out);            // |N or |NN
-  char* set(std::uint8_t attribute, char* out);
+  // The colour as the codes so far leave it, in one word: the loop over the bytes keeps a copy
+  // in a register (the bytes it writes could be any member's), and hands it back before the
+  // rare codes.
+  class Pen {
+   public:
+    // What the pipe codes' background and foreground are kept from.
+    unsigned attribute() const { return bits_ & 0xFFu; }
+    // Whether the terminal is known to show `attribute` (nothing is, at first).
+    bool shows(unsigned attribute) const { return (bits_ & (kUnknown | 0xFFu)) == attribute; }
+    void take(unsigned attribute) { bits_ = (bits_ & ~(kUnknown | 0xFFu)) | attribute; }
+    // From an SGR sequence of the template's own: an attribute, and whether the colour is known.
+    void follow(unsigned attribute, bool known) {
+      bits_ = (bits_ & ~(kUnknown | 0xFFu)) | attribute | (known ? 0 : kUnknown);
+    }
+    bool known() const { return (bits_ & kUnknown) == 0; }
+    // A heart code or |#N changed the colour on this line.
+    bool line_changed() const { return (bits_ & kLineChanged) != 0; }
+    void set_line_changed(bool changed) {
+      bits_ = changed ? bits_ | kLineChanged : bits_ & ~kLineChanged;
+    }
+    bool wrote_sequence() const { return (bits_ & kWroteSequence) != 0; }
+    void set_wrote_sequence(bool wrote) {
+      bits_ = wrote ? bits_ | kWroteSequence : bits_ & ~kWroteSequence;
+    }
+
+   private:
+    static constexpr unsigned kUnknown = 0x100, kLineChanged = 0x200, kWroteSequence = 0x400;
+    unsigned bits_ = kUnknown | 7;
+  };
+  std::size_t colour_code(Pen& pen, const char* q, char*& out);      // 3 bytes there; 0: no code
+  char* system_colour(Pen& pen, std::uint8_t attribute, char* out);  // a heart code or |#N
+  char* pipe_colour(Pen& pen, unsigned value, char* out);            // |N or |NN
+  char* set(Pen& pen, std::uint8_t attribute, char* out) const;
   void select_graphic_rendition(std::string_view parameters);
 
   CallerColours colours_;
   const HostLanguage* language_;
   std::string tail_;  // the bytes from a code cut by the end of the bytes so far
   std::vector<ValueSpan> tail_values_;
-  std::uint8_t current_ = 7;   // what the pipe codes' background and foreground are kept from
-  bool first_code_ = true;     // the terminal's colour is not known yet
-  bool line_changed_ = false;  // a heart code or |#N changed the colour on this line
-  bool wrote_sequence_ = false;
+  Pen pen_;
 };
 
 // The stage of /A: the output's bytes rendered for the caller on their way into it. A value's
