@@ -281,6 +281,35 @@ TOLVEK_WIDE_TARGET const char* find_any_of_avx2_long(const char* p, const char* 
   }
   return find_any_of_avx2<Bytes...>(p, end);
 }
+
+// Where the processor lacks AVX2 but has SSSE3 (nearly every one since 2006), a long stretch
+// is searched for bytes of distinct low four bits by the same table lookup, 16 bytes at a time
+// and four blocks a test; the blocks where one is are searched as find_any_of searches.
+#define TOLVEK_SSSE3_TARGET __attribute__((target("ssse3")))
+inline bool has_ssse3() {
+  static const bool has = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_SSSE3) != 0;
+  }();
+  return has;
+}
+TOLVEK_SSSE3_TARGET inline __m128i hits_by_low_nibble(__m128i table, const char* at) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  return _mm_cmpeq_epi8(_mm_shuffle_epi8(table, v), v);
+}
+template <char... Bytes>
+TOLVEK_SSSE3_TARGET const char* find_any_of_ssse3_long(const char* p, const char* end) {
+  static_assert(by_low_nibble<Bytes...>(), "the bytes are told apart by their low four bits");
+  const __m128i table =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(kByLowNibble<Bytes...>.data()));
+  for (; end - p >= static_cast<std::ptrdiff_t>(4 * kByteBlock); p += 4 * kByteBlock) {
+    const __m128i a = hits_by_low_nibble(table, p), b = hits_by_low_nibble(table, p + kByteBlock),
+                  c = hits_by_low_nibble(table, p + 2 * kByteBlock),
+                  d = hits_by_low_nibble(table, p + 3 * kByteBlock);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) break;
+  }
+  return find_any_of<Bytes...>(p, end);
+}
 #endif
 
 // Whether the wide scans (32 bytes at a time) are used: where the processor has AVX2, asked once
@@ -305,6 +334,9 @@ template <char... Bytes>
 const char* find_any_of_wide(const char* p, const char* end) {
 #if defined(TOLVEK_WIDE_SCAN)
   if (wide_scans()) return find_any_of_avx2_long<Bytes...>(p, end);
+  if constexpr (by_low_nibble<Bytes...>()) {
+    if (has_ssse3()) return find_any_of_ssse3_long<Bytes...>(p, end);
+  }
 #endif
   return find_any_of<Bytes...>(p, end);
 }

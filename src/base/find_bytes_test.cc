@@ -50,24 +50,30 @@ TEST(FindBytes, MasksAndFindsAgreeWithAPlainLoop) {
 
 // The wide scan (32 bytes at a time where the processor has AVX2) finds what the narrow one
 // finds, at every length and place, for the bytes it looks for and for bytes that share their
-// low four bits (which a set of three or more is found by); turned off, it is the narrow one.
+// low four bits (which a set of three or more is found by); turned off, so does the 16-byte
+// search of a long stretch (by the same table lookup where the processor has SSSE3).
 TEST(FindBytes, WideScanFindsTheSame) {
-  std::string text(300, 'x');
-  for (const char c : {'\x03', '|', '\x1b', '\x13', '\x83', '\xfc', '\0', '\xff', '\x0b', '\n'}) {
-    for (std::size_t size = 0; size <= text.size(); size += 7) {
-      for (std::size_t at = 0; at <= size; at += 5) {
-        std::string t = text.substr(0, size);
-        if (at < size) t[at] = c;
-        const char* b = t.data();
-        const char* e = b + t.size();
-        ASSERT_EQ((find_any_of_wide<'\x03', '|', '\x1b'>(b, e)),
-                  (find_any_of<'\x03', '|', '\x1b'>(b, e)))
-            << size << " " << at << " " << int{c};
-        ASSERT_EQ((find_any_of_wide<'|', '\n'>(b, e)), (find_any_of<'|', '\n'>(b, e)))
-            << size << " " << at << " " << int{c};
+  const bool wide = wide_scans();
+  for (const bool asked : {true, false}) {  // the 32-byte scans where there are, and without
+    wide_scans() = wide && asked;
+    std::string text(300, 'x');
+    for (const char c : {'\x03', '|', '\x1b', '\x13', '\x83', '\xfc', '\0', '\xff', '\x0b', '\n'}) {
+      for (std::size_t size = 0; size <= text.size(); size += 7) {
+        for (std::size_t at = 0; at <= size; at += 5) {
+          std::string t = text.substr(0, size);
+          if (at < size) t[at] = c;
+          const char* b = t.data();
+          const char* e = b + t.size();
+          ASSERT_EQ((find_any_of_wide<'\x03', '|', '\x1b'>(b, e)),
+                    (find_any_of<'\x03', '|', '\x1b'>(b, e)))
+              << size << " " << at << " " << int{c};
+          ASSERT_EQ((find_any_of_wide<'|', '\n'>(b, e)), (find_any_of<'|', '\n'>(b, e)))
+              << size << " " << at << " " << int{c};
+        }
       }
     }
   }
+  wide_scans() = wide;
 }
 
 // Every byte value, at every place of a block: the run stops at the first byte that is no name
