@@ -178,13 +178,15 @@ TOLVEK_INLINE const char* FormattedWay::lines_on_the_way(const char* text, const
   char* to = out.room(0);
   if (to == nullptr) return text;
   const char* const limit = out.room_end();
+  std::uint64_t lines = 0;  // (a local: the bytes written could be the caller's count)
   while (text != end) {
     const char* const next = line_on_the_way<Blocks>(text, to, limit);
     if (next == nullptr) break;
     text = next;
-    ++taken_lines;
+    ++lines;
   }
   out.advance(to);
+  taken_lines += lines;
   return text;
 }
 

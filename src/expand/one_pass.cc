@@ -350,18 +350,22 @@ void OnePassScanner::expand(std::string& piece, std::vector<ValueSpan>* values) 
 template <class Blocks>
 TOLVEK_INLINE const char* OnePassScanner::lines_on_the_way(const char* text, const char* end,
                                                            Output& o, std::uint64_t& taken_lines) {
+  // Kept in locals: the bytes written could be any of `o`'s.
   char* to = o.to;
   const char* pending = o.pending;
+  const char* const limit = o.limit;
+  std::uint64_t lines = 0;
   while (text != end) {
-    const Written w = write_on_the_way<Blocks>(text, to, pending, o.limit);
+    const Written w = write_on_the_way<Blocks>(text, to, pending, limit);
     // A fixed value's macro met for the first time: learned, and the line scanned again.
     if (w.how == Scan::refused && first_found(w.next + 1, w.size) >= 0) continue;
     if (w.how != Scan::taken) break;
     text = w.next;
-    ++taken_lines;
+    ++lines;
   }
   o.to = to;
   o.pending = pending;
+  taken_lines += lines;
   return text;
 }
 
