@@ -30,6 +30,18 @@ std::int64_t leading_number(std::string_view s) {
   return n;
 }
 
+// The host reckons in 32-bit ints, whose sums and products wrap around.
+std::int64_t host_int(std::uint64_t n) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(n));
+}
+std::int64_t host_quotient(std::int64_t a, std::int64_t b) {
+  const auto x = static_cast<std::int32_t>(host_int(static_cast<std::uint64_t>(a)));
+  const auto y = static_cast<std::int32_t>(host_int(static_cast<std::uint64_t>(b)));
+  if (y == 0) return 0;  // (the host stops on it)
+  if (y == -1) return host_int(0u - static_cast<std::uint64_t>(x));
+  return x / y;
+}
+
 // A token of an expression, as the host reads them: a text in double quotes, a number, a name.
 struct Token {
   enum class Type : std::uint8_t { text, number, name };
@@ -211,7 +223,10 @@ class Condition {
       const std::optional<LanguageValue> r = product();
       if (!r) return r;
       if (l->type == LanguageValue::Type::number)
-        l = LanguageValue::of(plus ? l->number + number_of(*r) : l->number - number_of(*r));
+        l = LanguageValue::of(host_int(plus ? static_cast<std::uint64_t>(l->number) +
+                                                  static_cast<std::uint64_t>(number_of(*r))
+                                            : static_cast<std::uint64_t>(l->number) -
+                                                  static_cast<std::uint64_t>(number_of(*r))));
       else if (plus)
         l = LanguageValue::of(l->text + r->text);
       else
@@ -230,9 +245,10 @@ class Condition {
       if (l->type != LanguageValue::Type::number)
         l = LanguageValue::of_boolean(false);
       else if (times)
-        l = LanguageValue::of(l->number * b);
+        l = LanguageValue::of(
+            host_int(static_cast<std::uint64_t>(l->number) * static_cast<std::uint64_t>(b)));
       else
-        l = LanguageValue::of(b == 0 ? 0 : l->number / b);
+        l = LanguageValue::of(host_quotient(l->number, b));
     }
     return l;
   }

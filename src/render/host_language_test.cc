@@ -137,6 +137,14 @@ TEST(HostLanguage, Expressions) {
       {"if \"user.ar == 'B'\", \"T\", \"F\"", K::text, "T"},
       {"if \"user.ar == 'C'\", \"T\", \"F\"", K::text, "F"},
       {"if \"user.sl + 1 == 11\", \"T\", \"F\"", K::text, "T"},
+      // The host's 32-bit sums and products, which wrap around; a long chain stays in range.
+      {"if \"65536 * 65536 == 0\", \"T\", \"F\"", K::text, "T"},
+      {"if \"46341 * 46341 < 0\", \"T\", \"F\"", K::text, "T"},
+      {"if \"100000 * 100000 / 10 == 141006540\", \"T\", \"F\"", K::text, "T"},
+      {"if \"0 - 999999999 - 999999999 - 999999999 > 0\", \"T\", \"F\"", K::text, "T"},
+      {"if \"999999999 * 999999999 * 999999999 * 999999999 * 999999999 / 0 == 0\", \"T\", "
+       "\"F\"",
+       K::text, "T"},
       {"if \"user.ansi\", \"T\", \"F\"", K::text, "T"},
       {"if \"\", \"T\", \"F\"", K::text, "T"},
       {"if \"user.sl != 10\", \"T\", \"F\", \">3\"", K::text, "  F"},

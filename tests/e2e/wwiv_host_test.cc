@@ -314,7 +314,12 @@ TEST_F(WwivHostTest, HostLanguageAsTheHostShowsIt) {
       "|{random \"same\", \"same\"} |{spin \"spun\", 3}|#0 |{rainbow \"rainbow\"} |{user.ar}\n"
       "|#1abc \x1b[0m def |#1ghi \x1b[44m|#0x \x1b[1;33mY|#0z %NAME% |#5five\n"
       "t[|@t] %[|@%] o[|@o]\n"
-      "H[|@W|@@|@:|@;|@J|@j|@u|{pausescr}]\n";
+      "H[|@W|@@|@:|@;|@J|@j|@u|{pausescr}]\n"
+      "=[|{if \"7 * 6 == 42\", \"42\", \"n\"}] "
+      "[|{if \"100000 * 100000 / 10 == 141006540\", \"w32\", \"n\"}] "
+      "[|{if \"100000 * 100000 / 100000 == 100000\", \"wide\", \"narrow\"}] "
+      "[|{if \"65536 * 65536 == 0\", \"zero\", \"nz\"}] "
+      "[|{if \"46341 * 46341 < 0\", \"neg\", \"pos\"}]\n";
   const std::string cursor =
       "top line\n|[2J|[5;3Hat five|[2Cright|[B|[3Ddown\n|[10;7Hplaced|[K\nend\n";
   struct Case {
@@ -375,7 +380,7 @@ TEST_F(WwivHostTest, HostLanguageAsTheHostShowsIt) {
         }
       }
       if (screen == &language) {
-        ASSERT_EQ(by_chain.size(), 13u) << c.name << call.seen;
+        ASSERT_EQ(by_chain.size(), 14u) << c.name << call.seen;
         EXPECT_EQ(text_of(by_chain[0]).substr(0, 18), "N[ADA LOVELACE] S[") << c.name;
         EXPECT_EQ(text_of(by_chain[6]).substr(0, 48), "ADA LOVELACE " +
                                                           std::string(c.change ? "60" : "10") +
