@@ -424,7 +424,9 @@ TOLVEK_INLINE const char* ColourRenderer::render_bytes_with(const char* p, const
   const char* stop = end;
   while (p != end) {
     const char* q;
-    if (end - p >= static_cast<std::ptrdiff_t>(Blocks::kSize)) {
+    // A block with two bytes after it: a colour code found in it has all its bytes.
+    const bool in_block = end - p >= static_cast<std::ptrdiff_t>(Blocks::kSize + 2);
+    if (in_block) {
       if (static_cast<std::size_t>(room_end - out) < Blocks::kSize + kAfterRun) {
         out = buf.room(out, Blocks::kSize + kAfterRun);
         room_end = buf.end();
@@ -447,7 +449,7 @@ TOLVEK_INLINE const char* ColourRenderer::render_bytes_with(const char* p, const
       std::memcpy(out, p, run);
     }
     out += q - p;
-    if (q == end) break;
+    if (!in_block && q == end) break;
     if (*q == '\n') {
       // Back to the caller's colour 0 before the line break, when a code changed it.
       if (pen.line_changed()) {
@@ -460,7 +462,7 @@ TOLVEK_INLINE const char* ColourRenderer::render_bytes_with(const char* p, const
     }
     // The colour codes, by far the most of all, on the spot; the rest (a code cut by the end of
     // the bytes, ESC, the host's language, a '|' of no code) by code().
-    if (end - q >= 3) {
+    if (in_block || end - q >= 3) {
       if (const std::size_t took = colour_code(pen, q, out); took != 0) {
         p = q + took;
         continue;
