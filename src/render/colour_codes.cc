@@ -48,10 +48,12 @@ namespace {
 constexpr char kPcOrder[] = "04261537";
 
 // The SGR sequence of every attribute, made once.
+// One 16-byte block each (the longest is 14 bytes): a sequence is written as the whole block.
 struct Sequence {
-  char text[16] = {};
+  char text[15] = {};
   std::uint8_t size = 0;
 };
+static_assert(sizeof(Sequence) == 16);
 constexpr std::array<Sequence, 256> kSequences = [] {
   constexpr const char* kAnsiOrder = kPcOrder;
   std::array<Sequence, 256> table{};
@@ -117,7 +119,7 @@ class ColourRenderer::Values {
 char* ColourRenderer::set(Pen& pen, std::uint8_t attribute, char* out) const {
   if (colours_.ansi && !pen.shows(attribute)) {
     const Sequence& s = kSequences[attribute];
-    std::memcpy(out, s.text, sizeof s.text);  // a whole block: every caller makes room for it
+    std::memcpy(out, &s, sizeof s);  // a whole block: every caller makes room for it
     out += s.size;
     pen.set_wrote_sequence(true);
   }
