@@ -249,7 +249,7 @@ TOLVEK_INLINE const FormattedWay::KnownToken* FormattedWay::known_token(const ch
     const int found = size - 1 < kLongestKeyword ? find_keyword_at(s, size) : -1;
     if (found < 0) return &kNoToken;
     const auto macro = static_cast<std::size_t>(found);
-    return plain_tokens_[macro].size == 0 ? &plain_tokens_[macro] : learn_plain(macro);
+    return plain_token(macro);
   }
   const auto keyword = static_cast<std::size_t>(std::countr_zero(colons));
   if (size > 16) return long_format(s, keyword);

@@ -117,6 +117,8 @@ class OnePassScanner {
   // size, percent signs included.
   std::array<PaddedText, kMacroCount> value_of_{};
   std::array<bool, kMacroCount> known_{};  // the fixed values learned
+  // (a copy of the program's table: beside the other tables the line's loop reads, it costs
+  // that loop fewer instructions)
   std::array<std::uint8_t, kMacroCount> name_size_;
   Slots piece_slots_;                          // the macros take_piece may take
   Slots whole_slots_;                          // the macros expand_lines may take

@@ -382,16 +382,12 @@ TOLVEK_INLINE const char* next_code(const char* p, const char* end) {
 }  // namespace
 
 bool ColourRenderer::as_they_stand(std::string_view text) const {
-  // A whole slice at once: the wide scan pays.
+  // A whole slice at once: the wide scan pays. The bytes are the loop's below.
   const char* const p = text.data();
   const char* const end = p + text.size();
   if (!tail_.empty()) return false;
-  return (language_
-              ? (pen_.line_changed()
-                     ? find_any_of_wide<kHeart, '|', kEscape, kMacroByte, '\n'>(p, end)
-                     : find_any_of_wide<kHeart, '|', kEscape, kMacroByte>(p, end))
-              : (pen_.line_changed() ? find_any_of_wide<kHeart, '|', kEscape, '\n'>(p, end)
-                                     : find_any_of_wide<kHeart, '|', kEscape>(p, end))) == end;
+  return (pen_.line_changed() ? find_any_of_wide<kHeart, '|', kEscape, kMacroByte, '\n'>(p, end)
+                              : find_any_of_wide<kHeart, '|', kEscape, kMacroByte>(p, end)) == end;
 }
 
 const char* ColourRenderer::render_bytes(const char* p, const char* end, Values& values, bool more,

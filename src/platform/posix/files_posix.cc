@@ -327,16 +327,14 @@ Resolved resolve(const std::string& name, bool for_output) {
       s += (s.empty() || s.back() == '/' ? "" : "/") + it->name;
     return s;
   };
-  // The name of one of the run's descriptors, as given or as a link leads to it. A component
-  // that is no link leaves the whole path as it reads, so it is looked at only at the start and
-  // after each link.
+  // The name of one of the run's descriptors, as a link leads to it (/dev/stdout, /dev/fd/N and
+  // /proc/self are links): an absolute path, looked at after each link, since a component that
+  // is no link leaves the whole path as it reads.
   const auto names_descriptor = [&] {
-    // Only an absolute path names one: the walk's own, once a link has led to one.
     if (!r.path.starts_with('/')) return false;
     r.descriptor = descriptor_named(whole());
     return r.descriptor >= 0;
   };
-  if (names_descriptor()) return r;
   if (!start(name.starts_with('/'))) return refuse();
   for (int hops = 0; !todo.empty();) {
     const Part given = todo.back();
