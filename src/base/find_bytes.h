@@ -166,6 +166,11 @@ struct NarrowBlocks {
   struct Finder {
     std::uint32_t mask(const char* p) const { return byte_mask<Bytes...>(p); }
   };
+  // The place of a mask's lowest set bit (the mask not 0), and the mask without that bit.
+  static std::size_t lowest(std::uint32_t mask) {
+    return static_cast<std::size_t>(std::countr_zero(mask));
+  }
+  static std::uint32_t without_lowest(std::uint32_t mask) { return mask & (mask - 1); }
   static void copy(char* to, const char* from) {
 #if defined(__SSE2__)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
@@ -177,17 +182,18 @@ struct NarrowBlocks {
 };
 
 #if defined(TOLVEK_WIDE_SCAN)
-#define TOLVEK_WIDE_TARGET __attribute__((target("avx2")))
+#define TOLVEK_WIDE_TARGET __attribute__((target("avx2,bmi")))
 
-// Whether the processor has AVX2 and the system keeps its registers: asked when first needed,
-// not at every start.
+// Whether the processor has AVX2 (and BMI1, which every processor with AVX2 has: the wide
+// blocks' bit tools) and the system keeps its registers: asked when first needed, not at every
+// start.
 inline bool has_avx2() {
   unsigned a = 0, b = 0, c = 0, d = 0;
   if (!__get_cpuid(1, &a, &b, &c, &d) || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
   unsigned low = 0, high = 0;
   __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
   if ((low & 6) != 6) return false;  // the XMM and YMM state
-  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0 && (b & bit_BMI) != 0;
 }
 
 // Three bytes or more below 0x80 whose low four bits all differ are found by one table lookup a
@@ -230,6 +236,11 @@ struct WideBlocks {
   TOLVEK_WIDE_TARGET static std::uint32_t mask(const char* p) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(hits<Bytes...>(v)));
+  }
+  // As NarrowBlocks': one instruction each, and no sign extension of the place.
+  TOLVEK_WIDE_TARGET static std::size_t lowest(std::uint32_t mask) { return _tzcnt_u64(mask); }
+  TOLVEK_WIDE_TARGET static std::uint32_t without_lowest(std::uint32_t mask) {
+    return _blsr_u32(mask);
   }
   template <char... Bytes>
   struct Finder {

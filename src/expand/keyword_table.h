@@ -149,8 +149,9 @@ constexpr std::size_t slot_of_macro(std::size_t i) {
 // The macro a stretch of 1 to kLongestKeyword characters names, or -1, among the macros of
 // `slots`: the table's slots, or a copy with some taken out. The stretch is followed by its '%',
 // and 16 bytes may be read from its start (a text's slack covers them).
-TOLVEK_INLINE int find_keyword(const keyword_table::Slots& slots, const char* stretch,
-                               std::size_t size) {
+// (A ptrdiff_t: the index widens for free where it indexes a table.)
+TOLVEK_INLINE std::ptrdiff_t find_keyword(const keyword_table::Slots& slots, const char* stretch,
+                                          std::size_t size) {
   using namespace keyword_table;
   std::uint64_t first;
   std::memcpy(&first, stretch, sizeof first);
@@ -171,7 +172,7 @@ TOLVEK_INLINE int find_keyword(const keyword_table::Slots& slots, const char* st
   if (((w.w[1] | e.letters.w[1]) & e.care.w[1]) != e.cased.w[1]) return -1;
 #endif
   TOLVEK_ASSUME(slot != 0);  // entries[0] matches no stretch
-  return static_cast<int>(slot) - 1;
+  return static_cast<std::ptrdiff_t>(slot) - 1;
 }
 
 // The macro a keyword of 1 to kLongestKeyword characters names, or -1, where 16 bytes may be read
@@ -180,7 +181,7 @@ TOLVEK_INLINE int find_keyword_at(const char* keyword, std::size_t size) {
   char bytes[sizeof(keyword_table::Words)];
   std::memcpy(bytes, keyword, sizeof bytes);
   bytes[size] = '%';
-  return find_keyword(keyword_table::kTable.slots, bytes, size);
+  return static_cast<int>(find_keyword(keyword_table::kTable.slots, bytes, size));
 }
 
 // The macro a keyword names, in either case, or -1 for none.
@@ -189,7 +190,7 @@ inline int find_keyword(std::string_view keyword) {
   char bytes[sizeof(keyword_table::Words)] = {};
   std::memcpy(bytes, keyword.data(), keyword.size());
   bytes[keyword.size()] = '%';
-  return find_keyword(keyword_table::kTable.slots, bytes, keyword.size());
+  return static_cast<int>(find_keyword(keyword_table::kTable.slots, bytes, keyword.size()));
 }
 
 }  // namespace tolvek

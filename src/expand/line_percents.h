@@ -21,7 +21,7 @@ struct LineBlock {
     load();
   }
   // The line's CR or LF, where `ends` has one.
-  const char* end() const { return at + std::countr_zero(ends); }
+  const char* end() const { return at + Blocks::lowest(ends); }
 
   const char* at;
   std::uint32_t percents = 0, ends = 0;
@@ -47,8 +47,8 @@ class LinePercents {
       if (block_.ends != 0) return nullptr;
       block_.next();
     }
-    const char* const p = block_.at + std::countr_zero(block_.percents);
-    block_.percents &= block_.percents - 1;
+    const char* const p = block_.at + Blocks::lowest(block_.percents);
+    block_.percents = Blocks::without_lowest(block_.percents);
     return p;
   }
   // The line's CR or LF, once next() has said there is no '%' more.

@@ -60,20 +60,21 @@ OnePassScanner::OnePassScanner(const FixedValues& fixed, MacroValues& values)
 // A stretch that names no macro the common line's stage knows: a fixed value's macro found
 // for the first time is learned, and known from then on when its value lets whole lines take
 // it. kNotOnePass for any other.
-[[gnu::noinline]] int OnePassScanner::first_found(const char* stretch, std::size_t size) {
+[[gnu::noinline]] std::ptrdiff_t OnePassScanner::first_found(const char* stretch,
+                                                             std::size_t size) {
   if (size == 0 || size > kLongestKeyword) return kNotOnePass;
-  const int found = find_keyword(whole_slots_, stretch, size);
+  const std::ptrdiff_t found = find_keyword(whole_slots_, stretch, size);
   if (found < 0) return kNotOnePass;
   const auto macro = static_cast<std::size_t>(found);
   if (looked_up_[macro] || known_[macro] || learn(macro) != Taken::in_lines) return kNotOnePass;
   return found;
 }
 
-TOLVEK_INLINE int OnePassScanner::classify(const Slots& slots, const char* stretch,
-                                           std::size_t size) {
+TOLVEK_INLINE std::ptrdiff_t OnePassScanner::classify(const Slots& slots, const char* stretch,
+                                                      std::size_t size) {
   if (size - 1 >= kLongestKeyword || !keyword_byte(*stretch))
     return size == 0 ? kNotOnePass : kInert;  // "%%" swallows a '%' of its own
-  if (const int found = find_keyword(slots, stretch, size); found >= 0) return found;
+  if (const std::ptrdiff_t found = find_keyword(slots, stretch, size); found >= 0) return found;
   return std::all_of(stretch, stretch + size, keyword_byte) ? kNotOnePass : kInert;
 }
 
@@ -96,8 +97,8 @@ class OnePassScanner::LineScan {
   Event next() {
     for (;;) {
       for (std::uint32_t& percents = block_.percents; percents != 0;) {
-        const char* const p = block_.at + std::countr_zero(percents);
-        percents &= percents - 1;
+        const char* const p = block_.at + Blocks::lowest(percents);
+        percents = Blocks::without_lowest(percents);
         if (p >= piece_end_) [[unlikely]] {
           while (p >= piece_end_) piece_end_ += kLinePiece;
           ++scanner_.serial_;
@@ -108,7 +109,8 @@ class OnePassScanner::LineScan {
         const char* const open = last_;
         last_ = p;
         if (open == nullptr) continue;
-        const int kind = classify(slots_, open + 1, static_cast<std::size_t>(p - open - 1));
+        const std::ptrdiff_t kind =
+            classify(slots_, open + 1, static_cast<std::size_t>(p - open - 1));
         if (kind == kInert) {
           previous_hit_ = false;
           continue;
@@ -291,7 +293,8 @@ bool OnePassScanner::take_piece(PaddedText piece, const std::uint32_t* percents,
   bool previous_hit = false;
   for (std::size_t m = 0; m + 1 < count; ++m) {
     const std::size_t at = percents[m];
-    const int kind = classify(piece_slots_, piece.data() + at + 1, percents[m + 1] - at - 1);
+    const std::ptrdiff_t kind =
+        classify(piece_slots_, piece.data() + at + 1, percents[m + 1] - at - 1);
     if (kind == kInert) {
       previous_hit = false;
       continue;

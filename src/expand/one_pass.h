@@ -65,7 +65,7 @@ class OnePassScanner {
   // What the stretch between two '%' is, among the macros of `slots`: a macro's index, inert
   // (it can take no part in any macro), or no stretch the one-pass way takes.
   static constexpr int kInert = -1, kNotOnePass = -2;
-  static int classify(const Slots& slots, const char* stretch, std::size_t size);
+  static std::ptrdiff_t classify(const Slots& slots, const char* stretch, std::size_t size);
 
   // How a stage took a line: whole, not at all (it is for the other ways), handed over to the
   // next stage, or stopped at a stretch that names no macro the stage knows.
@@ -103,7 +103,7 @@ class OnePassScanner {
   // What a fixed value, learned when its macro is first found, lets the one-pass way take.
   enum class Taken { in_lines, in_pieces, by_none };
   Taken learn(std::size_t macro);
-  int first_found(const char* stretch, std::size_t size);
+  std::ptrdiff_t first_found(const char* stretch, std::size_t size);
   // Takes the values of the hits [first, last) that are not fixed, in list order, as the rules
   // take them.
   void take_values(const Hit* first, const Hit* last);

@@ -436,7 +436,7 @@ TOLVEK_INLINE const char* ColourRenderer::render_bytes_with(const char* p, const
         p += Blocks::kSize;
         continue;
       }
-      q = p + std::countr_zero(mask);
+      q = p + Blocks::lowest(mask);
     } else {  // the last bytes, fewer than a block
       q = next_code(p, end);
       const auto run = static_cast<std::size_t>(q - p);
