@@ -415,39 +415,14 @@ TOLVEK_INLINE const char* ColourRenderer::render_bytes_with(const char* p, const
   // A block at a time: copied whole, then the write position moved to its first code. The pen
   // and the place written to stay in registers. The room is made for a block and, after it,
   // the longest colour sequence and a line's end.
-  constexpr std::size_t kAfterRun = 64;
+  constexpr std::size_t kRoom = Blocks::kSize + 64;
   Pen pen = pen_;
-  char* out = out_at;
-  char* room_end = buf.end();
+  char* out = buf.room(out_at, kRoom);
+  char* room_limit = buf.end() - kRoom;  // a block may be copied while `out` is not past it
   const char* stop = end;
-  while (p != end) {
-    const char* q;
-    // A block with two bytes after it: a colour code found in it has all its bytes.
-    const bool in_block = end - p >= static_cast<std::ptrdiff_t>(Blocks::kSize + 2);
-    if (in_block) {
-      if (static_cast<std::size_t>(room_end - out) < Blocks::kSize + kAfterRun) {
-        out = buf.room(out, Blocks::kSize + kAfterRun);
-        room_end = buf.end();
-      }
-      Blocks::copy(out, p);
-      const std::uint32_t mask = code_mask<Blocks>(p);
-      if (mask == 0) {
-        out += Blocks::kSize;
-        p += Blocks::kSize;
-        continue;
-      }
-      q = p + Blocks::lowest(mask);
-    } else {  // the last bytes, fewer than a block
-      q = next_code(p, end);
-      const auto run = static_cast<std::size_t>(q - p);
-      if (static_cast<std::size_t>(room_end - out) < run + kAfterRun) {
-        out = buf.room(out, run + kAfterRun);
-        room_end = buf.end();
-      }
-      std::memcpy(out, p, run);
-    }
-    out += q - p;
-    if (!in_block && q == end) break;
+  // The code at q, the text before it written (`whole`: its three bytes are there): false when
+  // it is cut by the end of the bytes.
+  const auto take_code = [&](const char* q, bool whole) TOLVEK_INLINE_LAMBDA {
     if (*q == '\n') {
       // Back to the caller's colour 0 before the line break, when a code changed it.
       if (pen.line_changed()) {
@@ -456,14 +431,14 @@ TOLVEK_INLINE const char* ColourRenderer::render_bytes_with(const char* p, const
       }
       *out++ = '\n';
       p = q + 1;
-      continue;
+      return true;
     }
-    // The colour codes, by far the most of all, on the spot; the rest (a code cut by the end of
-    // the bytes, ESC, the host's language, a '|' of no code) by code().
-    if (in_block || end - q >= 3) {
+    // The colour codes, by far the most of all, on the spot; the rest (a code cut by the end
+    // of the bytes, ESC, the host's language, a '|' of no code) by code().
+    if (whole || end - q >= 3) {
       if (const std::size_t took = colour_code(pen, q, out); took != 0) {
         p = q + took;
-        continue;
+        return true;
       }
     }
     pen_ = pen;
@@ -471,12 +446,42 @@ TOLVEK_INLINE const char* ColourRenderer::render_bytes_with(const char* p, const
     const std::size_t took = code(q, end, values, more, buf, written, depth);
     out = written;
     pen = pen_;
-    room_end = buf.end();
+    room_limit = buf.end() - kRoom;
     if (took == 0) {
       stop = q;
-      break;
+      return false;
     }
     p = q + took;
+    return true;
+  };
+  // The blocks with two bytes after them: a colour code found in one has all its bytes.
+  const char* const blocks_end =
+      end - p >= static_cast<std::ptrdiff_t>(Blocks::kSize + 2) ? end - (Blocks::kSize + 1) : p;
+  while (p < blocks_end) {
+    if (out > room_limit) {
+      out = buf.room(out, kRoom);
+      room_limit = buf.end() - kRoom;
+    }
+    Blocks::copy(out, p);
+    const std::uint32_t mask = code_mask<Blocks>(p);
+    if (mask == 0) {
+      out += Blocks::kSize;
+      p += Blocks::kSize;
+      continue;
+    }
+    const char* const q = p + Blocks::lowest(mask);
+    out += q - p;
+    if (!take_code(q, true)) break;
+  }
+  // The last bytes, fewer than a block and two.
+  while (stop == end && p != end) {
+    const char* const q = next_code(p, end);
+    const auto run = static_cast<std::size_t>(q - p);
+    out = buf.room(out, run + kRoom);
+    std::memcpy(out, p, run);
+    out += run;
+    if (q == end) break;
+    take_code(q, false);
   }
   pen_ = pen;
   out_at = out;
