@@ -30,6 +30,19 @@ std::int64_t leading_number(std::string_view s) {
   return n;
 }
 
+// A number written in a condition, as the host reads it: every digit, the value held to a 32-bit
+// int's largest; a number past a 64-bit int's range is 0.
+std::int64_t number_literal(std::string_view digits) {
+  constexpr std::uint64_t kLargest = 0x7FFFFFFFFFFFFFFF;
+  std::uint64_t n = 0;
+  for (const char c : digits) {
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (n > (kLargest - digit) / 10) return 0;
+    n = n * 10 + digit;
+  }
+  return static_cast<std::int64_t>(std::min<std::uint64_t>(n, 0x7FFFFFFF));
+}
+
 // The host reckons in 32-bit ints, whose sums and products wrap around.
 std::int64_t host_int(std::uint64_t n) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(n));
@@ -281,7 +294,7 @@ class Condition {
     if (is_digit(c)) {
       const std::size_t from = at_;
       while (at_ < s_.size() && is_digit(s_[at_])) ++at_;
-      return LanguageValue::of(leading_number(s_.substr(from, at_ - from)));
+      return LanguageValue::of(number_literal(s_.substr(from, at_ - from)));
     }
     if (is_name_char(c)) {
       const std::size_t from = at_;

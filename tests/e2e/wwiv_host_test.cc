@@ -319,7 +319,11 @@ TEST_F(WwivHostTest, HostLanguageAsTheHostShowsIt) {
       "[|{if \"100000 * 100000 / 10 == 141006540\", \"w32\", \"n\"}] "
       "[|{if \"100000 * 100000 / 100000 == 100000\", \"wide\", \"narrow\"}] "
       "[|{if \"65536 * 65536 == 0\", \"zero\", \"nz\"}] "
-      "[|{if \"46341 * 46341 < 0\", \"neg\", \"pos\"}]\n";
+      "[|{if \"46341 * 46341 < 0\", \"neg\", \"pos\"}]\n"
+      "[|{if \"9999999999 == 2147483647\", \"held\", \"n\"}] "
+      "[|{if \"4294967296 == 2147483647\", \"held\", \"n\"}] "
+      "[|{if \"0 == 99999999999999999999\", \"zero\", \"n\"}] "
+      "[|{if \"9223372036854775808 != 0\", \"nz\", \"zero\"}]\n";
   const std::string cursor =
       "top line\n|[2J|[5;3Hat five|[2Cright|[B|[3Ddown\n|[10;7Hplaced|[K\nend\n";
   struct Case {
@@ -380,7 +384,7 @@ TEST_F(WwivHostTest, HostLanguageAsTheHostShowsIt) {
         }
       }
       if (screen == &language) {
-        ASSERT_EQ(by_chain.size(), 14u) << c.name << call.seen;
+        ASSERT_EQ(by_chain.size(), 15u) << c.name << call.seen;
         EXPECT_EQ(text_of(by_chain[0]).substr(0, 18), "N[ADA LOVELACE] S[") << c.name;
         EXPECT_EQ(text_of(by_chain[6]).substr(0, 48), "ADA LOVELACE " +
                                                           std::string(c.change ? "60" : "10") +
