@@ -117,7 +117,7 @@ class ColourRenderer::Values {
 };
 
 char* ColourRenderer::set(Pen& pen, std::uint8_t attribute, char* out) const {
-  if (colours_.ansi && !pen.shows(attribute)) {
+  if (pen.writes() && !pen.shows(attribute)) {
     const Sequence& s = kSequences[attribute];
     std::memcpy(out, &s, sizeof s);  // a whole block: every caller makes room for it
     out += s.size;
@@ -300,29 +300,27 @@ std::size_t ColourRenderer::language_code(const char* q, const char* end, Values
 }
 
 TOLVEK_INLINE std::size_t ColourRenderer::colour_code(Pen& pen, const char* q, char*& out) {
-  const char c1 = q[1], c2 = q[2];
+  // The two bytes after the first, and what they are worth as digits (below 10 when they are).
+  const auto c1 = static_cast<unsigned char>(q[1]);
+  const unsigned d1 = c1 - unsigned{'0'}, d2 = static_cast<unsigned char>(q[2]) - unsigned{'0'};
   if (*q == kHeart) {
-    if (is_line_end(c1)) return 0;
-    if (c1 >= ' ' && c1 <= '~') {
-      const int n = c1 - '0';
-      out = system_colour(pen, n >= 0 && n <= 9 ? colours_.colours[static_cast<std::size_t>(n)] : 7,
-                          out);
-    }
+    if (is_line_end(static_cast<char>(c1))) return 0;
+    if (c1 - unsigned{' '} <= unsigned{'~' - ' '})
+      out = system_colour(pen, d1 < 10 ? colours_.colours[d1] : 7, out);
     return 2;  // any other character is dropped with the code
   }
   if (*q != '|') return 0;
-  if (is_digit(c1)) {
-    const auto first = static_cast<unsigned>(c1 - '0');
-    if (is_digit(c2)) {
-      out = pipe_colour(pen, first * 10 + static_cast<unsigned>(c2 - '0'), out);
+  if (d1 < 10) {
+    if (d2 < 10) {
+      out = pipe_colour(pen, d1 * 10 + d2, out);
       return 3;
     }
-    out = pipe_colour(pen, first, out);
+    out = pipe_colour(pen, d1, out);
     return 2;
   }
   if (c1 != '#') return 0;
-  if (is_digit(c2)) {
-    out = system_colour(pen, colours_.colours[static_cast<std::size_t>(c2 - '0')], out);
+  if (d2 < 10) {
+    out = system_colour(pen, colours_.colours[d2], out);
     return 3;
   }
   out = system_colour(pen, colours_.colours[0], out);
