@@ -117,7 +117,7 @@ class ColourRenderer::Values {
 };
 
 char* ColourRenderer::set(Pen& pen, std::uint8_t attribute, char* out) const {
-  if (pen.writes() && !pen.shows(attribute)) {
+  if (colours_.ansi && !pen.shows(attribute)) {
     const Sequence& s = kSequences[attribute];
     std::memcpy(out, &s, sizeof s);  // a whole block: every caller makes room for it
     out += s.size;

@@ -68,7 +68,7 @@ class ColourRenderer {
  public:
   // With `language`, the host's language in the template's own text is shown too.
   explicit ColourRenderer(const CallerColours& colours, const HostLanguage* language = nullptr)
-      : colours_(colours), language_(language), pen_(colours.ansi) {}
+      : colours_(colours), language_(language) {}
 
   // Renders the output's next bytes into `out` from its start; `values` are the stretches of
   // them that values gave (the host's language is never read in them). Returns the end of what
@@ -112,8 +112,6 @@ class ColourRenderer {
   // rare codes.
   class Pen {
    public:
-    // `writes`: the caller's terminal is sent the colour sequences.
-    explicit Pen(bool writes) : bits_(kUnknown | 7 | (writes ? kWrites : 0)) {}
     // What the pipe codes' background and foreground are kept from.
     unsigned attribute() const { return bits_ & 0xFFu; }
     // Whether the terminal is known to show `attribute` (nothing is, at first).
@@ -124,7 +122,6 @@ class ColourRenderer {
       bits_ = (bits_ & ~(kUnknown | 0xFFu)) | attribute | (known ? 0 : kUnknown);
     }
     bool known() const { return (bits_ & kUnknown) == 0; }
-    bool writes() const { return (bits_ & kWrites) != 0; }
     // A heart code or |#N changed the colour on this line.
     bool line_changed() const { return (bits_ & kLineChanged) != 0; }
     void set_line_changed(bool changed) {
@@ -136,9 +133,8 @@ class ColourRenderer {
     }
 
    private:
-    static constexpr unsigned kUnknown = 0x100, kLineChanged = 0x200, kWroteSequence = 0x400,
-                              kWrites = 0x800;
-    unsigned bits_;
+    static constexpr unsigned kUnknown = 0x100, kLineChanged = 0x200, kWroteSequence = 0x400;
+    unsigned bits_ = kUnknown | 7;
   };
   std::size_t colour_code(Pen& pen, const char* q, char*& out);      // 3 bytes there; 0: no code
   char* system_colour(Pen& pen, std::uint8_t attribute, char* out);  // a heart code or |#N
